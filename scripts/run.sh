@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Brindle and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+exec ./build/brindle

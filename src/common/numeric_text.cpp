@@ -1,0 +1,91 @@
+#include "common/numeric_text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Length of the number at `from`, 0 when none starts there.
+qsizetype Number_Length(const QString& text, qsizetype from)
+{
+    qsizetype i = from;
+    const qsizetype n = text.size();
+    auto isDigit = [&](qsizetype k) { return k < n && text[k] >= u'0' && text[k] <= u'9'; };
+
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (isDigit(i)) { ++i; ++digits; }
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (isDigit(i)) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            ++j;
+        if (isDigit(j)) {
+            while (isDigit(j)) ++j;
+            i = j;
+        }
+    }
+    return i - from;
+}
+
+qsizetype Skip_Blanks(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    return i;
+}
+
+}  // namespace
+
+double Numeric_Value(const QString& text)
+{
+    const qsizetype start = Skip_Blanks(text);
+    const qsizetype length = Number_Length(text, start);
+    if (length == 0)
+        return 0;
+    const std::string digits = text.mid(start, length).toStdString();
+    const double value = std::strtod(digits.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+bool Is_Whole_Number_Text(const QString& text)
+{
+    const qsizetype start = Skip_Blanks(text);
+    const qsizetype length = Number_Length(text, start);
+    return length > 0 && start + length == text.size();
+}
+
+QString Number_Text(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+QString Numeric_Text(const QString& text)
+{
+    return Number_Text(Numeric_Value(text));
+}
+
+double Time_Value(const QString& text)
+{
+    // Only the clocks' own form counts as minutes: digits, ":", then seconds.
+    const qsizetype colon = text.indexOf(u':');
+    if (colon > 0 && colon + 1 < text.size() && text[colon + 1].isDigit()) {
+        const QString minutes = text.left(colon).trimmed();
+        bool wholeMinutes = !minutes.isEmpty();
+        for (QChar c : minutes)
+            wholeMinutes = wholeMinutes && c >= u'0' && c <= u'9';
+        if (wholeMinutes)
+            return minutes.toDouble() * 60 + Numeric_Value(text.mid(colon + 1));
+    }
+    return Numeric_Value(text);
+}

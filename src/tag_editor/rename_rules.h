@@ -1,0 +1,21 @@
+#pragma once
+
+#include "tag_editor/marked_name.h"
+
+#include <QString>
+
+// A mark as it goes into a file name: a clock text of a minute or more
+// ("1:05.3") is written as its seconds ("65.3"); anything else as it stands.
+QString Mark_For_Name(const QString& markText);
+
+// True when the own name holds nothing but a title and marks of the layout, so
+// that reading and composing it again loses no part of it.
+bool Is_Layout_Name(const QString& fullName);
+
+// True when `fullName` reads back to exactly the parts written, marks compared
+// by value.
+bool Reads_Back(const QString& fullName, const MarkedName& written);
+
+// Why the file `currentFullName` must not be renamed to the composed `written`
+// name; empty when it may. `titleTyped` tells that the title came from the box.
+QString Rename_Refusal(const QString& currentFullName, const MarkedName& written, bool titleTyped);

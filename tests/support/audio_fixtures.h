@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Test audio made at test time: a sine tone as 16-bit mono PCM WAV.
+QByteArray Make_Wav(double seconds, int sampleRate = 8000);
+
+// Encodes a WAV file to MP3 with lame; returns false when lame is missing or fails.
+bool Encode_Mp3(const QString& wavPath, const QString& mp3Path);

@@ -1,0 +1,58 @@
+#include "tag_editor/rename_rules.h"
+
+#include <gtest/gtest.h>
+
+TEST(RenameRules, MarksOfAMinuteOrMoreGoIntoNamesAsSeconds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1:05.3", "65.3"}, {"60:00.0", "3600"}, {"1:00.0", "60"}, {"12.3", "12.3"},
+        {"", ""},           {"abc", "abc"},      {"8.0", "8.0"},
+    };
+    for (const auto& [mark, written] : cases)
+        EXPECT_EQ(Mark_For_Name(mark), written) << mark;
+}
+
+TEST(RenameRules, LayoutNamesAreThoseThatLoseNothingWhenReadBack)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/s/Morning Tide.mp3", true},
+        {"/s/Morning Tide`12.3~4.5.mp3", true},
+        {"/s/Morning Tide`8.0.mp3", true},
+        {"/s/Morning Tide`.mp3", true},
+        {"/Rock~Pop/Morning Tide.mp3", true},
+        {"/s/Long`1~2.mpeg", true},
+        {"/s/Rock~Pop Anthem.mp3", false},
+        {"/s/Morning Tide~123.4.mp3", false},
+        {"/s/Morning Tide~4.5`x.mp3", false},
+        {"/s/Tide`1`2.mp3", false},
+        {"/s/Tide`intro.mp3", false},
+    };
+    for (const auto& [name, layout] : cases)
+        EXPECT_EQ(Is_Layout_Name(name), layout) << name;
+}
+
+TEST(RenameRules, RefusesRenamesThatWouldLoseOrCorruptParts)
+{
+    const QString song = "/s/Morning Tide.mp3";
+    const MarkedName good{"/s/", "Morning Tide", "12.3", "4.5", ".mp3"};
+    EXPECT_EQ(Rename_Refusal(song, good, false), "");
+
+    auto with = [&](auto change) { MarkedName m = good; change(m); return m; };
+    const struct { QString current; MarkedName written; bool typed; } refused[] = {
+        {"exp.wav", good, false},                                   // player holds the placeholder
+        {"/other/Morning Tide.mp3", good, false},                   // not the loaded song's folder
+        {"/s/Rock~Pop Anthem.mp3", with([](MarkedName& m) { m.title = "Rock"; }), false},
+        {song, with([](MarkedName& m) { m.title = "Rock~Pop"; }), true},
+        {song, with([](MarkedName& m) { m.title = "AC/DC"; }), true},
+        {song, with([](MarkedName& m) { m.title = "Two\nLines"; }), true},
+        {song, with([](MarkedName& m) { m.end = "123.4"; }), false},  // would read back as 123
+        {song, with([](MarkedName& m) { m.intro = "1:05.3"; }), false},
+    };
+    for (const auto& c : refused)
+        EXPECT_NE(Rename_Refusal(c.current, c.written, c.typed), "") << qPrintable(c.current)
+                                                                     << qPrintable(c.written.title);
+
+    // A name outside the layout may be renamed once the operator typed the title.
+    EXPECT_EQ(Rename_Refusal("/s/Rock~Pop Anthem.mp3",
+                             with([](MarkedName& m) { m.title = "Rock and Pop Anthem"; }), true), "");
+}
