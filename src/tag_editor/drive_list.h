@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QComboBox>
+
+// The mounted volumes, each shown by its root path, "/" first.
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveList(QWidget* parent = nullptr);
+    QString drive() const { return currentText(); }
+    // Shows the volume that holds `path`.
+    void showDriveOf(const QString& path);
+
+signals:
+    // The operator picked a drive.
+    void driveChanged();
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListView>
+#include <QStringListModel>
+
+// The sound files of one folder.
+class FileList : public QListView {
+    Q_OBJECT
+public:
+    explicit FileList(QWidget* parent = nullptr);
+    QString path() const { return path_; }
+    // Returns false, changing nothing, when the folder cannot be read.
+    bool setPath(const QString& folder);
+    // Reads the folder again, keeping the selected name when it is still there.
+    void Refresh();
+    QString fileName() const;  // the selected file's name
+    QStringList names() const { return model_.stringList(); }
+    void select(const QString& name);
+
+signals:
+    void doubleClicked(const QString& name);
+
+private:
+    QStringListModel model_;
+    QString path_;
+};

@@ -1,0 +1,329 @@
+#include "tag_editor/frm_first.h"
+
+#include "bindings/file_rename.h"
+#include "bindings/player_widget.h"
+#include "bindings/twips.h"
+#include "common/numeric_text.h"
+#include "tag_editor/clock_text.h"
+#include "tag_editor/rename_rules.h"
+
+#include <QDir>
+#include <QEvent>
+
+namespace {
+
+constexpr auto Placeholder = "exp.wav";
+
+QFont Font(const char* family, double points, bool bold = false, bool italic = false)
+{
+    QFont font{QString::fromLatin1(family)};
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QColor Rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+
+void Colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLineEdit* Box(QWidget* parent, Qt::Alignment alignment, const QColor& back, const QColor& text)
+{
+    auto* box = new QLineEdit(parent);
+    box->setFrame(false);
+    box->setAlignment(alignment | Qt::AlignVCenter);
+    Colour(box, QPalette::Base, back);
+    Colour(box, QPalette::Text, text);
+    box->setFont(Font("Arial", 14.25, true));
+    return box;
+}
+
+QPushButton* Button(QWidget* parent, const QString& caption, const QFont& font)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setFont(font);
+    return button;
+}
+
+QLabel* Label(QWidget* parent, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* Opaque_Label(QWidget* parent, const QColor& back)
+{
+    QLabel* label = Label(parent, {});
+    label->setAutoFillBackground(true);
+    Colour(label, QPalette::Window, back);
+    return label;
+}
+
+}  // namespace
+
+FrmFirst::FrmFirst(MediaPlayer& player, QWidget* parent) : QWidget(parent), Player(player)
+{
+    Build_Controls();
+    Wire_Events();
+    Form_Load();
+    Timer1->start();
+}
+
+void FrmFirst::Build_Controls()
+{
+    setWindowTitle(QStringLiteral("Media Tag Editor"));
+    setAutoFillBackground(true);
+    Colour(this, QPalette::Window, Rgb(192, 192, 255));
+    setFont(Font("Times New Roman", 8.25));
+    setFixedSize(Twips_To_Pixels(6735), Twips_To_Pixels(5220));
+
+    // Labels first and then lowered, so they lie beneath the windowed controls.
+    Label2 = Opaque_Label(this, Rgb(0, 192, 192));
+    Place(Label2, 0, 0, 6135, 495);
+    Label1[0] = Label(this, QStringLiteral("Hi"));
+    Label1[0]->setFont(Font("Arial", 14.25, false, true));
+    Place(Label1[0], 240, 0, 2775, 375);
+    Label3 = Label(this, QStringLiteral("DONE!"));
+    Label3->setFont(Font("Times New Roman", 20.25, true));
+    Colour(Label3, QPalette::WindowText, Rgb(192, 0, 0));
+    Place(Label3, 4800, 2040, 1575, 495);
+    const QColor face = palette().color(QPalette::Button);
+    Label4 = Opaque_Label(this, face);
+    Place(Label4, 0, 2280, 495, 255);
+    Label5 = Opaque_Label(this, face);
+    Place(Label5, 0, 2640, 495, 255);
+    Label7 = Opaque_Label(this, face);
+    Place(Label7, 0, 3000, 495, 255);
+    Label8 = Label(this, QStringLiteral("Ready state"));
+    Place(Label8, 720, 2280, 855, 255);
+    Label9 = Label(this, QStringLiteral("Open State"));
+    Place(Label9, 720, 2640, 855, 255);
+    Label10 = Label(this, QStringLiteral("Play State"));
+    Place(Label10, 720, 3000, 855, 255);
+    Label11 = Label(this, {});
+    Label11->setFont(Font("Arial", 12, true));
+    Place(Label11, 4920, 2400, 1215, 255);
+    for (QLabel* label : {Label11, Label10, Label9, Label8, Label7, Label5, Label4, Label3, Label1[0], Label2})
+        label->lower();
+
+    const QFont arial = Font("Arial", 8.25);
+    CmdView = Button(this, QStringLiteral("OPEN"), arial);
+    Place(CmdView, 6000, 2760, 615, 495);
+    CmdXferData = Button(this, QStringLiteral("Transfer Info"), arial);
+    Colour(CmdXferData, QPalette::Button, Rgb(255, 255, 128));
+    Place(CmdXferData, 4800, 2760, 975, 495);
+
+    TxtSongTitle = new QTextEdit(this);
+    TxtSongTitle->setAcceptRichText(false);
+    TxtSongTitle->setFont(Font("MS Sans Serif", 9.75, true));
+    TxtSongTitle->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    Colour(TxtSongTitle, QPalette::Base, Rgb(192, 255, 255));
+    Place(TxtSongTitle, 0, 360, 6135, 615);
+
+    TxtEndSet = Box(this, Qt::AlignLeft, Rgb(192, 255, 255), Rgb(0, 192, 0));
+    Place(TxtEndSet, 5400, 1560, 735, 495);
+    TxtCDnTime = Box(this, Qt::AlignHCenter, Rgb(0, 192, 192), Qt::black);
+    Place(TxtCDnTime, 4560, 0, 1335, 375);
+    CmdSetEndTime = Button(this, QStringLiteral("END"), Font("System", 9.75, true));
+    Colour(CmdSetEndTime, QPalette::Button, Rgb(192, 255, 192));
+    Place(CmdSetEndTime, 4560, 1560, 735, 495);
+    TxtCUpTime = Box(this, Qt::AlignHCenter, Rgb(0, 192, 192), Qt::black);
+    Place(TxtCUpTime, 3240, 0, 1095, 375);
+
+    Drive1 = new DriveList(this);
+    Drive1->setFont(Font("MS Sans Serif", 9.75, true));
+    Place(Drive1, 2520, 1680, 1335, 360);
+    Dir1 = new FolderList(this);
+    Dir1->setFont(Font("MS Sans Serif", 9.75));
+    Place(Dir1, 1920, 2160, 2655, 1170);
+    File1 = new FileList(this);
+    File1->setFont(Font("MS Sans Serif", 8.25));
+    Colour(File1, QPalette::Base, Rgb(255, 224, 192));
+    Place(File1, 120, 3360, 6495, 1785);
+    // Lists start on the program's current folder.
+    Dir1->setPath(QDir::currentPath());
+    File1->setPath(Dir1->path());
+    Drive1->showDriveOf(Dir1->path());
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+
+    TxtIntroSet = Box(this, Qt::AlignHCenter, Rgb(192, 255, 255), Rgb(255, 128, 255));
+    Place(TxtIntroSet, 840, 1680, 735, 495);
+    CmdSetIntroTime = Button(this, QStringLiteral("INTRO"), Font("MS Sans Serif", 8.25, true));
+    Colour(CmdSetIntroTime, QPalette::Button, Rgb(255, 192, 255));
+    Place(CmdSetIntroTime, 0, 1680, 735, 495);
+
+    PlayerStrip = new PlayerWidget(Player, this);
+    Place(PlayerStrip, 120, 960, 6135, 615);
+}
+
+void FrmFirst::Wire_Events()
+{
+    connect(Drive1, &DriveList::driveChanged, this, &FrmFirst::Drive1_Change);
+    connect(Dir1, &FolderList::pathChanged, this, &FrmFirst::Dir1_Change);
+    connect(File1, &FileList::doubleClicked, this, &FrmFirst::File1_dBLClick);
+    connect(Timer1, &QTimer::timeout, this, &FrmFirst::Timer1_Timer);
+    connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Player_ReadyStateChange);
+    connect(CmdSetIntroTime, &QPushButton::clicked, this, &FrmFirst::CmdSetIntroTime_Click);
+    connect(CmdSetEndTime, &QPushButton::clicked, this, &FrmFirst::CmdSetEndTime_Click);
+    TxtSongTitle->installEventFilter(this);
+}
+
+bool FrmFirst::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TxtSongTitle && event->type() == QEvent::FocusIn)
+        TxtSongTitle_GotFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmFirst::Form_Load()
+{
+    Label3->hide();
+}
+
+void FrmFirst::Drive1_Change()
+{
+    // An unreadable volume leaves both lists on what they showed.
+    if (!Dir1->setPath(Drive1->drive()))
+        return;
+    File1->setPath(Drive1->drive());
+}
+
+void FrmFirst::Dir1_Change()
+{
+    File1->setPath(Dir1->path());
+}
+
+void FrmFirst::File1_dBLClick()
+{
+    if (Player.PlayState() != MediaPlayer::Playing) {
+        Label3->hide();
+        SongDuration1 = 0;
+        const QString folder = File1->path();
+        Player.Open(folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + File1->fileName());
+        temp1 = Player.FileName();
+        MarkedName name = Editing_Name();
+        Parse_Marked_Name(temp1, name);
+        SongPath = name.folder;
+        SongNameOnly = name.title;
+        Introstr = name.intro;
+        Tildestr = name.end;
+        FileExten = name.extension;
+        TitleTyped = false;
+        RenamedSong.clear();
+    }
+    TxtSongTitle->setPlainText(SongNameOnly);
+    TxtIntroSet->setText(Introstr);
+    TxtEndSet->setText(Tildestr);
+}
+
+void FrmFirst::Timer1_Timer()
+{
+    Tin = Player.CurrentPosition();
+    Tout = Player.Duration() - Player.CurrentPosition();
+    if (Player.PlayState() == MediaPlayer::Playing)
+        display_remaining_time();
+    if (Player.PlayState() == MediaPlayer::Stopped && (SetIntro == 1 || SetTilde == 1)) {
+        SongDuration1 = Player.Duration();
+        Rename_File();
+    }
+    Label4->setText(QString::number(Player.ReadyState()));
+    Label5->setText(QString::number(Player.OpenState()));
+    Label7->setText(QString::number(Player.PlayState()));
+    Label11->setText(Number_Text(Player.Duration()));
+}
+
+void FrmFirst::display_remaining_time()
+{
+    if (Player.PlayState() != MediaPlayer::Playing || !(Tin > Ovlaptime0))
+        return;
+    t = Tin;
+    TxtCUpTime->setText(Clock_Text(t));
+    T1 = Tout;
+    TxtCDnTime->setText(Clock_Text(T1));
+}
+
+void FrmFirst::Player_ReadyStateChange(int)
+{
+    const int playState = Player.PlayState();
+    const int openState = Player.OpenState();
+    if (playState == MediaPlayer::Stopped && openState == MediaPlayer::Open_)
+        SongDuration = Player.Duration();
+}
+
+void FrmFirst::CmdSetIntroTime_Click()
+{
+    TxtIntroSet->setText(TxtCUpTime->text());
+    SetIntro = 1;
+}
+
+void FrmFirst::CmdSetEndTime_Click()
+{
+    TxtEndSet->setText(TxtCDnTime->text());
+    SetTilde = 1;
+}
+
+void FrmFirst::TxtSongTitle_GotFocus()
+{
+    ChangeFileName = 1;
+}
+
+MarkedName FrmFirst::Editing_Name() const
+{
+    return {SongPath, SongNameOnly, Introstr, Tildestr, FileExten};
+}
+
+void FrmFirst::Rename_File()
+{
+    if (SetIntro == 0 && SetTilde == 0)
+        return;
+    TmpFile = Player.FileName();
+    if (SetIntro == 1)
+        Introstr = Mark_For_Name(TxtIntroSet->text());
+    if (ChangeFileName == 1) {
+        SongNameOnly = TxtSongTitle->toPlainText();
+        TitleTyped = true;
+    }
+    ChangeFileName = 0;
+    if (SetTilde == 1)
+        Tildestr = Mark_For_Name(TxtEndSet->text());
+    FreezeTitle = Compose_Marked_Name(Editing_Name());
+    if (Player.PlayState() != MediaPlayer::Stopped)
+        return;
+
+    // A refused rename keeps the song in the player, so INTRO or END can retry.
+    QString failure = Rename_Refusal(TmpFile, Editing_Name(), TitleTyped);
+    if (failure.isEmpty()) {
+        Player.Open(QString::fromLatin1(Placeholder));
+        failure = Rename_No_Replace(TmpFile, FreezeTitle);
+        if (failure.isEmpty()) {
+            RenamedSong = FreezeTitle;
+            TitleTyped = false;
+        } else {
+            Player.Open(TmpFile);
+        }
+    }
+    SetIntro = 0;
+    SetTilde = 0;
+    Show_Rename_Result(failure);
+    File1->Refresh();
+    if (failure.isEmpty())
+        File1->select(FreezeTitle.mid(Last_Separator(FreezeTitle) + 1));
+}
+
+void FrmFirst::Show_Rename_Result(const QString& failure)
+{
+    Label3->setText(failure.isEmpty() ? QStringLiteral("DONE!") : QStringLiteral("FAILED!"));
+    Label3->setToolTip(failure);
+    Label3->show();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "bindings/media_player.h"
+#include "tag_editor/drive_list.h"
+#include "tag_editor/file_list.h"
+#include "tag_editor/folder_list.h"
+#include "tag_editor/marked_name.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <optional>
+
+class PlayerWidget;
+
+// The tag editor window, "Media Tag Editor": browse, load, play, mark, rename.
+class FrmFirst : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmFirst(MediaPlayer& player, QWidget* parent = nullptr);
+
+    // Controls, in the window's own order.
+    QPushButton* CmdView;
+    QPushButton* CmdXferData;
+    QTextEdit* TxtSongTitle;
+    QLineEdit* TxtEndSet;
+    QLineEdit* TxtCDnTime;
+    QPushButton* CmdSetEndTime;
+    QLineEdit* TxtCUpTime;
+    DriveList* Drive1;
+    FolderList* Dir1;
+    FileList* File1;
+    QTimer* Timer1;
+    QLineEdit* TxtIntroSet;
+    QPushButton* CmdSetIntroTime;
+    PlayerWidget* PlayerStrip;
+    QLabel* Label11;
+    QLabel* Label10;
+    QLabel* Label9;
+    QLabel* Label8;
+    QLabel* Label7;
+    QLabel* Label5;
+    QLabel* Label4;
+    QLabel* Label3;
+    QLabel* Label1[1];
+    QLabel* Label2;
+
+    MediaPlayer& Player;
+
+    // The editing state.
+    short SetIntro = 0;
+    short SetTilde = 0;
+    short ChangeFileName = 0;
+    QString SongPath;
+    QString SongNameOnly;
+    QString Introstr;
+    QString Tildestr;
+    QString FileExten;
+    QString temp1;
+    QString TmpFile;
+    QString FreezeTitle;
+    double Tin = 0;
+    double Tout = 0;
+    double t = 0;
+    double T1 = 0;
+    static constexpr double Ovlaptime0 = 0;  // never assigned: clocks run once past 0
+    std::optional<double> SongDuration;
+    std::optional<double> SongDuration1;
+    // The title was taken from the box since the file was loaded, so a name
+    // outside the layout may be replaced by it.
+    bool TitleTyped = false;
+    // Where the last rename put the song, for a transfer while the player
+    // holds the placeholder.
+    QString RenamedSong;
+
+    void Form_Load();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_dBLClick();
+    void Timer1_Timer();
+    void display_remaining_time();
+    void Player_ReadyStateChange(int readyState);
+    void CmdSetIntroTime_Click();
+    void CmdSetEndTime_Click();
+    void TxtSongTitle_GotFocus();
+    void Rename_File();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Build_Controls();
+    void Wire_Events();
+    MarkedName Editing_Name() const;
+    void Show_Rename_Result(const QString& failure);
+};

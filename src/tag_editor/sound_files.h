@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// True for names the file list shows: "*.mp*" or "*.wav*", case as written.
+bool Matches_Sound_Pattern(const QString& name);
+
+// The sound files of a folder, sorted without regard to case. Returns false,
+// leaving `names` alone, when the folder cannot be read.
+bool List_Sound_Files(const QString& folder, QStringList& names);
+
+// The subfolders of a folder, sorted the same way; false when unreadable.
+bool List_Subfolders(const QString& folder, QStringList& names);

@@ -1,0 +1,347 @@
+#include "tag_editor/frm_first.h"
+
+#include "support/fake_player.h"
+#include "support/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// The window over a fake player and a real temporary folder; the test makes
+// the ticks itself.
+class TagEditor : public ::testing::Test {
+protected:
+    TestFolder folder;
+    FakePlayer player;
+    std::unique_ptr<FrmFirst> window;
+
+    void SetUp() override
+    {
+        window = std::make_unique<FrmFirst>(player);
+        window->Timer1->stop();
+    }
+
+    QString song(const QString& name, const QByteArray& content = "song bytes")
+    {
+        return folder.write(name, content);
+    }
+
+    void showFolder() { window->Dir1->setPath(folder.path()); }
+
+    void load(const QString& name)
+    {
+        showFolder();
+        window->File1->select(name);
+        window->File1_dBLClick();
+        player.becomeReady(200);
+    }
+
+    void playTo(double position)
+    {
+        player.playState = MediaPlayer::Playing;
+        player.position = position;
+        window->Timer1_Timer();
+    }
+
+    void stopAndTick()
+    {
+        player.playState = MediaPlayer::Stopped;
+        window->Timer1_Timer();
+    }
+
+    void typeTitle(const QString& title)
+    {
+        window->TxtSongTitle_GotFocus();
+        window->TxtSongTitle->setPlainText(title);
+    }
+};
+
+}  // namespace
+
+TEST_F(TagEditor, StartsEmptyWithTheTimerTicking)
+{
+    FrmFirst fresh(player);
+    EXPECT_EQ(fresh.windowTitle(), "Media Tag Editor");
+    EXPECT_TRUE(fresh.Timer1->isActive());
+    EXPECT_EQ(fresh.Timer1->interval(), 50);
+    EXPECT_TRUE(fresh.Label3->isHidden());
+    for (QLineEdit* box : {fresh.TxtIntroSet, fresh.TxtEndSet, fresh.TxtCUpTime, fresh.TxtCDnTime})
+        EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(fresh.TxtSongTitle->toPlainText(), "");
+    for (QLabel* label : {fresh.Label4, fresh.Label5, fresh.Label7, fresh.Label11})
+        EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(fresh.size(), QSize(449, 348));
+    EXPECT_EQ(fresh.File1->geometry(), QRect(8, 224, 433, 119));
+}
+
+TEST_F(TagEditor, DoubleClickLoadsTheFileAndShowsItsParts)
+{
+    song("Morning Tide`12.3~4.5.mp3");
+    song("Plain Song.wav");
+    song("notes.txt");
+    showFolder();
+    EXPECT_EQ(window->File1->names(), QStringList({"Morning Tide`12.3~4.5.mp3", "Plain Song.wav"}));
+
+    load("Morning Tide`12.3~4.5.mp3");
+    EXPECT_EQ(player.fileName, folder.file("Morning Tide`12.3~4.5.mp3"));
+    EXPECT_EQ(window->TxtSongTitle->toPlainText(), "Morning Tide");
+    EXPECT_EQ(window->TxtIntroSet->text(), "12.3");
+    EXPECT_EQ(window->TxtEndSet->text(), "4.5");
+    EXPECT_EQ(window->SongPath, folder.path() + "/");
+    EXPECT_EQ(window->SongDuration1, 0.0);
+    EXPECT_EQ(window->SongDuration, 200.0);
+
+    // A file without marks clears the marks of the one before.
+    load("Plain Song.wav");
+    EXPECT_EQ(window->TxtSongTitle->toPlainText(), "Plain Song");
+    EXPECT_EQ(window->TxtIntroSet->text(), "");
+    EXPECT_EQ(window->TxtEndSet->text(), "");
+}
+
+TEST_F(TagEditor, DoubleClickWhilePlayingLoadsNothingButRewritesTheBoxes)
+{
+    song("A`1~2.mp3");
+    song("B.mp3");
+    load("A`1~2.mp3");
+    playTo(30);
+    window->CmdSetIntroTime_Click();
+    EXPECT_EQ(window->TxtIntroSet->text(), "30.0");
+
+    window->File1->select("B.mp3");
+    window->File1_dBLClick();
+    EXPECT_EQ(player.opened.size(), 1);
+    EXPECT_EQ(window->TxtIntroSet->text(), "1");  // the stored mark replaces the taken one
+    EXPECT_EQ(window->SetIntro, 1);
+}
+
+TEST_F(TagEditor, TickFollowsThePlayerAndWritesClocksOnlyWhilePlaying)
+{
+    song("Song.mp3");
+    load("Song.mp3");
+    player.readyState = 4;
+    player.openState = 6;
+    player.duration = 215.2653;
+
+    playTo(0);  // at position 0 the clocks stay as they were
+    EXPECT_EQ(window->TxtCUpTime->text(), "");
+    playTo(65.3);
+    EXPECT_EQ(window->TxtCUpTime->text(), "1:05.3");
+    EXPECT_EQ(window->TxtCDnTime->text(), "2:30.0");
+    EXPECT_EQ(window->Label4->text(), "4");
+    EXPECT_EQ(window->Label5->text(), "6");
+    EXPECT_EQ(window->Label7->text(), "2");
+    EXPECT_EQ(window->Label11->text(), "215.2653");
+
+    player.playState = MediaPlayer::Paused;
+    player.position = 70;
+    window->CmdSetIntroTime_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(window->Label7->text(), "1");
+    EXPECT_EQ(window->TxtCUpTime->text(), "1:05.3");  // frozen while paused
+    EXPECT_DOUBLE_EQ(window->Tin, 70);
+    EXPECT_EQ(window->SetIntro, 1);                   // no rename while paused
+    EXPECT_TRUE(window->Label3->isHidden());
+}
+
+TEST_F(TagEditor, ReadyStateChangeTakesTheLengthOnlyWhenStoppedWithAFileOpen)
+{
+    player.openState = MediaPlayer::Open_;
+    player.duration = 180;
+    window->Player_ReadyStateChange(4);
+    EXPECT_EQ(window->SongDuration, 180.0);
+
+    player.playState = MediaPlayer::Playing;
+    player.duration = 99;
+    window->Player_ReadyStateChange(4);
+    EXPECT_EQ(window->SongDuration, 180.0);
+}
+
+TEST_F(TagEditor, StopWithPendingMarksRenamesOnceAndShowsDone)
+{
+    const struct { const char* loaded; bool intro; bool end; const char* renamed; } cases[] = {
+        {"Morning Tide.mp3", true, true, "Morning Tide`12.3~4.5.mp3"},
+        {"Morning Tide`12.3~4.5.mp3", false, true, "Morning Tide`12.3~3.9.mp3"},
+        {"Morning Tide`8.0.wav", false, true, "Morning Tide`8~3.9.wav"},
+        {"Long Song.mpeg", true, false, "Long Song`12.3.mpeg"},
+    };
+    for (const auto& c : cases) {
+        TestFolder caseFolder;
+        const QString original = caseFolder.write(c.loaded, "tune");
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select(c.loaded);
+        window->File1_dBLClick();
+        player.duration = 20;
+        if (c.intro) {
+            playTo(12.3);
+            window->CmdSetIntroTime_Click();
+        }
+        if (c.end) {
+            playTo(c.intro ? 15.5 : 16.1);
+            window->CmdSetEndTime_Click();
+        }
+        stopAndTick();
+        EXPECT_EQ(caseFolder.names(), QStringList{c.renamed}) << c.loaded;
+        EXPECT_EQ(Read_All(caseFolder.file(c.renamed)), "tune");
+        EXPECT_EQ(window->Label3->text(), "DONE!");
+        EXPECT_TRUE(window->Label3->isVisible() || !window->isVisible());
+        EXPECT_FALSE(window->Label3->isHidden());
+        EXPECT_EQ(player.fileName, "exp.wav");
+        EXPECT_EQ(window->SongDuration1, 20.0);
+        EXPECT_EQ(window->File1->names(), QStringList{c.renamed});
+        EXPECT_EQ(window->SetIntro + window->SetTilde, 0);
+
+        // The next stopped tick starts no second rename.
+        const int opens = int(player.opened.size());
+        window->Timer1_Timer();
+        EXPECT_EQ(player.opened.size(), opens);
+    }
+}
+
+TEST_F(TagEditor, MarkTakenWhileStoppedRenamesWithinOneTick)
+{
+    song("Song.mp3");
+    load("Song.mp3");
+    playTo(7.46);
+    player.playState = MediaPlayer::Stopped;
+    window->CmdSetIntroTime_Click();
+    window->Timer1_Timer();
+    EXPECT_EQ(folder.names(), QStringList{"Song`7.5.mp3"});
+}
+
+TEST_F(TagEditor, IntroBeforeAnythingPlayedDropsTheIntroMark)
+{
+    song("Song`5~3.mp3");
+    load("Song`5~3.mp3");
+    window->CmdSetIntroTime_Click();
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList{"Song~3.mp3"});
+    EXPECT_EQ(window->Label3->text(), "DONE!");
+}
+
+TEST_F(TagEditor, TypedTitleIsUsedOnlyWithAPendingMark)
+{
+    song("Morning Tide.mp3");
+    load("Morning Tide.mp3");
+    typeTitle("Evening Tide");
+    stopAndTick();
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList{"Morning Tide.mp3"});
+
+    playTo(12.3);
+    window->CmdSetIntroTime_Click();
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList{"Evening Tide`12.3.mp3"});
+}
+
+TEST_F(TagEditor, MarksOfAMinuteOrMoreGoIntoTheNameAsSeconds)
+{
+    song("Song.mp3");
+    load("Song.mp3");
+    playTo(65.3);
+    window->CmdSetIntroTime_Click();
+    EXPECT_EQ(window->TxtIntroSet->text(), "1:05.3");
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList{"Song`65.3.mp3"});
+}
+
+TEST_F(TagEditor, RefusedRenameKeepsTheFileAndShowsFailedWithTheReason)
+{
+    const struct { const char* loaded; const char* other; const char* typedTitle; double endAt; } cases[] = {
+        {"Song.mp3", "Song~4.5.mp3", nullptr, 195.5},             // the new name exists
+        {"Rock~Pop Anthem.mp3", nullptr, nullptr, 195.5},         // would lose "~Pop Anthem"
+        {"Song.mp3", nullptr, "AC/DC", 195.5},                    // a separator in the title
+        {"Song.mp3", nullptr, "Two\nLines", 195.5},               // a line break
+        {"Song.mp3", nullptr, "Rock~Pop", 195.5},                 // a sign in the title
+        {"Song.mp3", nullptr, nullptr, 76.6},                     // end mark 123.4 would read back cut
+    };
+    for (const auto& c : cases) {
+        TestFolder caseFolder;
+        caseFolder.write(c.loaded, "mine");
+        if (c.other)
+            caseFolder.write(c.other, "theirs");
+        const QStringList before = caseFolder.names();
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select(c.loaded);
+        window->File1_dBLClick();
+        player.duration = 200;
+        if (c.typedTitle)
+            typeTitle(c.typedTitle);
+        playTo(c.endAt);
+        window->CmdSetEndTime_Click();
+        stopAndTick();
+
+        EXPECT_EQ(caseFolder.names(), before) << c.loaded;
+        EXPECT_EQ(Read_All(caseFolder.file(c.loaded)), "mine");
+        if (c.other) {
+            EXPECT_EQ(Read_All(caseFolder.file(c.other)), "theirs");
+        }
+        EXPECT_EQ(window->Label3->text(), "FAILED!");
+        EXPECT_FALSE(window->Label3->isHidden());
+        EXPECT_FALSE(window->Label3->toolTip().isEmpty());
+        EXPECT_EQ(window->SetTilde, 0);
+        EXPECT_EQ(player.fileName, caseFolder.file(c.loaded));  // still holds the song
+    }
+}
+
+TEST_F(TagEditor, RetryAfterAFailureRenamesOnceTheCauseIsGone)
+{
+    song("Song.mp3", "mine");
+    const QString blocker = song("Song~4.5.mp3", "theirs");
+    load("Song.mp3");
+    playTo(195.5);
+    window->CmdSetEndTime_Click();
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "FAILED!");
+
+    QFile::remove(blocker);
+    window->CmdSetEndTime_Click();
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "DONE!");
+    EXPECT_EQ(folder.names(), QStringList{"Song~4.5.mp3"});
+    EXPECT_EQ(Read_All(folder.file("Song~4.5.mp3")), "mine");
+}
+
+TEST_F(TagEditor, FileGoneOrFolderReadOnlyFailsWithoutLosingAnything)
+{
+    const QString path = song("Song.mp3");
+    load("Song.mp3");
+    QFile::remove(path);
+    window->CmdSetEndTime_Click();  // nothing played: the name would stay as it was
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "FAILED!");
+    playTo(180);
+    window->CmdSetEndTime_Click();
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "FAILED!");
+    EXPECT_TRUE(folder.names().isEmpty());
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write into a read-only folder";
+    song("Other.mp3", "kept");
+    load("Other.mp3");
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    window->CmdSetEndTime_Click();
+    stopAndTick();
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(window->Label3->text(), "FAILED!");
+    EXPECT_EQ(folder.names(), QStringList{"Other.mp3"});
+}
+
+TEST_F(TagEditor, UnreadableFolderOrVolumeLeavesTheListsAsTheyWere)
+{
+    song("Song.mp3");
+    showFolder();
+    window->Drive1->addItem(folder.file("no such volume"));
+    window->Drive1->setCurrentIndex(window->Drive1->count() - 1);
+    window->Drive1_Change();
+    EXPECT_EQ(window->Dir1->path(), folder.path());
+    EXPECT_EQ(window->File1->names(), QStringList{"Song.mp3"});
+
+    EXPECT_FALSE(window->Dir1->setPath(folder.file("missing")));
+    EXPECT_EQ(window->File1->path(), folder.path());
+}
