@@ -42,6 +42,7 @@ void QtMediaPlayer::Open(const QString& fileName)
     errorText_.clear();
     tagDuration_ = 0;
     loadingSeen_ = false;
+    Set_Stage(Stage::Loading);
     // Setting the same source again does nothing, and the empty source closes the old file now.
     player_.setSource(QUrl());
 
@@ -54,7 +55,6 @@ void QtMediaPlayer::Open(const QString& fileName)
         return Refuse(tr("cannot be read"));
 
     tagDuration_ = Tag_Duration(file.absoluteFilePath());
-    Set_Stage(Stage::Loading);
     player_.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
     emit Changed();
 }
