@@ -166,27 +166,39 @@ TEST_F(QtMediaPlayerTest, PlayingToTheEndStops)
     }
 }
 
-TEST_F(QtMediaPlayerTest, OpeningAgainIsReadyAgainAndStopped)
+TEST_F(QtMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
 {
-    const QString wav = Wav("tone.wav", 4.0);
+    const QString wav = Wav("tone.wav", 2.0);
     Open_Ready(wav);
-    ASSERT_EQ(Open_Ready(wav).openState, MediaPlayer::Open_);
-    EXPECT_EQ(readyMoments.size(), 2u);
-
-    Play_Until(0.2);
     const ReadyMoment again = Open_Ready(wav);
+    EXPECT_EQ(readyMoments.size(), 2u);
     EXPECT_EQ(again.openState, MediaPlayer::Open_);
-    EXPECT_EQ(again.playState, MediaPlayer::Stopped);
-    EXPECT_EQ(player.CurrentPosition(), 0);
+    EXPECT_NEAR(again.duration, 2.0, 0.005);
+}
 
-    // Replaying to the end and opening again must not report the old file's status as ready.
-    const QString shortWav = Wav("short.wav", 0.5);
-    Open_Ready(shortWav);
-    Play_Until(0.1);
-    ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
-    const ReadyMoment afterEnd = Open_Ready(wav);
-    EXPECT_NEAR(afterEnd.duration, 4.0, 0.005);
-    EXPECT_EQ(player.CurrentPosition(), 0);
+TEST_F(QtMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
+{
+    const QString song = Wav("song.wav", 4.0);
+    const QString next = Wav("next.wav", 2.0);
+    const QString shortSong = Wav("short.wav", 0.5);
+    const struct { const char* state; QString playing; std::function<void()> then; } cases[] = {
+        {"playing", song, [] {}},
+        {"paused", song, [this] { player.Pause(); }},
+        {"ended", shortSong, [this] {
+             ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Open_Ready(c.playing);
+        Play_Until(0.1);
+        c.then();
+        const ReadyMoment ready = Open_Ready(next);
+        EXPECT_EQ(ready.openState, MediaPlayer::Open_);
+        EXPECT_EQ(ready.playState, MediaPlayer::Stopped);
+        EXPECT_NEAR(ready.duration, 2.0, 0.005);
+        EXPECT_EQ(player.CurrentPosition(), 0);
+    }
 }
 
 TEST_F(QtMediaPlayerTest, RefusesWhatItCannotPlay)
