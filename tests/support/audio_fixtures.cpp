@@ -30,3 +30,12 @@ bool Encode_Mp3(const QString& wavPath, const QString& mp3Path)
     return lame.waitForFinished(60000) && lame.exitStatus() == QProcess::NormalExit
            && lame.exitCode() == 0;
 }
+
+bool Encode_Mp2(const QString& wavPath, const QString& mp2Path)
+{
+    // The layer II encoder takes no rate below 16 kHz.
+    QProcess sox;
+    sox.start("sox", {wavPath, "-r", "44100", "-t", "mp2", mp2Path});
+    return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit
+           && sox.exitCode() == 0;
+}

@@ -1,0 +1,270 @@
+#include "bindings/qt_media_player.h"
+#include "support/audio_fixtures.h"
+#include "support/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Shared machines are slow: waits are long, and only a failure uses them up.
+constexpr int Long_Wait_Ms = 30000;
+
+bool Eventually(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, Long_Wait_Ms);
+}
+
+// What the player said at the moment it reported a file ready.
+struct ReadyMoment {
+    int openState = -1;
+    int playState = -1;
+    double duration = -1;
+};
+
+class QtMediaPlayerTest : public ::testing::Test {
+protected:
+    QtMediaPlayerTest()
+    {
+        QObject::connect(&player, &MediaPlayer::ReadyStateChange, [this](int readyState) {
+            if (readyState == MediaPlayer::Complete)
+                readyMoments.push_back({player.OpenState(), player.PlayState(), player.Duration()});
+        });
+    }
+
+    QString Wav(const QString& name, double seconds) const
+    {
+        return folder.write(name, Make_Wav(seconds));
+    }
+
+    // Opens the file and waits for it to be reported ready.
+    ReadyMoment Open_Ready(const QString& name)
+    {
+        const auto before = readyMoments.size();
+        player.Open(name);
+        EXPECT_TRUE(Eventually([&] { return readyMoments.size() > before; })) << name.toStdString();
+        return readyMoments.empty() ? ReadyMoment{} : readyMoments.back();
+    }
+
+    void Play_Until(double seconds)
+    {
+        player.Play();
+        ASSERT_TRUE(Eventually([&] {
+            return player.PlayState() == MediaPlayer::Playing && player.CurrentPosition() >= seconds;
+        }));
+    }
+
+    TestFolder folder;
+    QtMediaPlayer player;
+    std::vector<ReadyMoment> readyMoments;
+};
+
+// True while this process has the file open or mapped.
+bool Holds(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target)
+            return true;
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(target));
+}
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(saved_); }
+
+private:
+    QString saved_;
+};
+
+TEST_F(QtMediaPlayerTest, ReadsAreValidWithNoFile)
+{
+    EXPECT_EQ(player.FileName(), "");
+    EXPECT_EQ(player.CurrentPosition(), 0);
+    EXPECT_EQ(player.Duration(), 0);
+    EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
+    EXPECT_EQ(player.OpenState(), MediaPlayer::Closed);
+    EXPECT_EQ(player.ReadyState(), MediaPlayer::Uninitialized);
+    EXPECT_EQ(player.ErrorText(), "");
+    player.Play();
+    player.Pause();
+    player.Seek(2);
+    player.Stop();
+    EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
+}
+
+TEST_F(QtMediaPlayerTest, EachFormatIsReadyStoppedWithItsLength)
+{
+    const QString wav = Wav("tone.wav", 3.0);
+    ASSERT_TRUE(Encode_Mp3(wav, folder.file("tone.mp3")));
+    ASSERT_TRUE(Encode_Mp2(wav, folder.file("tone.mp2")));
+    ASSERT_TRUE(QFile::copy(folder.file("tone.mp2"), folder.file("tone.mpa")));
+
+    const struct { const char* name; double tolerance; } cases[] = {
+        {"tone.wav", 0.005},
+        {"tone.mp3", 0.05},  // encoder padding
+        {"tone.mp2", 0.05},  // whole frames
+        {"tone.mpa", 0.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(c.name);
+        const ReadyMoment ready = Open_Ready(path);
+        EXPECT_EQ(ready.openState, MediaPlayer::Open_);
+        EXPECT_EQ(ready.playState, MediaPlayer::Stopped);
+        EXPECT_NEAR(ready.duration, 3.0, c.tolerance);
+        EXPECT_EQ(player.ReadyState(), MediaPlayer::Complete);
+        EXPECT_EQ(player.FileName(), path);
+        EXPECT_EQ(player.ErrorText(), "");
+        EXPECT_EQ(player.CurrentPosition(), 0);
+    }
+}
+
+TEST_F(QtMediaPlayerTest, TransportPlaysPausesSeeksAndStops)
+{
+    Open_Ready(Wav("tone.wav", 6.0));
+    QSignalSpy changes(&player, &MediaPlayer::Changed);
+    Play_Until(0.3);
+    EXPECT_GT(changes.count(), 0);
+
+    player.Pause();
+    ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Paused; }));
+    const double pausedAt = player.CurrentPosition();
+    QTest::qWait(300);
+    EXPECT_NEAR(player.CurrentPosition(), pausedAt, 0.005);
+
+    player.Seek(4.0);
+    ASSERT_TRUE(Eventually([&] { return qAbs(player.CurrentPosition() - 4.0) < 0.01; }));
+    EXPECT_EQ(player.PlayState(), MediaPlayer::Paused);
+
+    player.Stop();
+    ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+    EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
+    EXPECT_NEAR(player.Duration(), 6.0, 0.005);
+}
+
+TEST_F(QtMediaPlayerTest, PlayingToTheEndStops)
+{
+    const QString wav = Wav("tone.wav", 1.0);
+    ASSERT_TRUE(Encode_Mp2(wav, folder.file("tone.mp2")));
+    for (const QString& path : {wav, folder.file("tone.mp2")}) {
+        SCOPED_TRACE(path.toStdString());
+        Open_Ready(path);
+        Play_Until(0.1);
+        ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+        EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
+        EXPECT_NEAR(player.Duration(), 1.0, 0.05);
+        EXPECT_NEAR(player.CurrentPosition(), player.Duration(), 0.05);
+    }
+}
+
+TEST_F(QtMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
+{
+    const QString wav = Wav("tone.wav", 2.0);
+    Open_Ready(wav);
+    const ReadyMoment again = Open_Ready(wav);
+    EXPECT_EQ(readyMoments.size(), 2u);
+    EXPECT_EQ(again.openState, MediaPlayer::Open_);
+    EXPECT_NEAR(again.duration, 2.0, 0.005);
+}
+
+TEST_F(QtMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
+{
+    const QString song = Wav("song.wav", 4.0);
+    const QString next = Wav("next.wav", 2.0);
+    const QString shortSong = Wav("short.wav", 0.5);
+    const struct { const char* state; QString playing; std::function<void()> then; } cases[] = {
+        {"playing", song, [] {}},
+        {"paused", song, [this] { player.Pause(); }},
+        {"ended", shortSong, [this] {
+             ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Open_Ready(c.playing);
+        Play_Until(0.1);
+        c.then();
+        const ReadyMoment ready = Open_Ready(next);
+        EXPECT_EQ(ready.openState, MediaPlayer::Open_);
+        EXPECT_EQ(ready.playState, MediaPlayer::Stopped);
+        EXPECT_NEAR(ready.duration, 2.0, 0.005);
+        EXPECT_EQ(player.CurrentPosition(), 0);
+    }
+}
+
+TEST_F(QtMediaPlayerTest, RefusesWhatItCannotPlay)
+{
+    const QString wav = Wav("tone.wav", 2.0);
+    const CurrentFolder here(folder.path());
+    folder.write("notes.mp3", "These are words, not sound.\n");
+    folder.write("empty.wav", "");
+    QDir(folder.path()).mkdir("songs.mp3");
+
+    const struct { QString name; const char* reason; } cases[] = {
+        {folder.file("notes.mp3"), "notes.mp3"},
+        {folder.file("empty.wav"), "empty.wav"},
+        {folder.file("gone.wav"), "no such file"},
+        {folder.file("songs.mp3"), "folder"},
+        {"exp.wav", "no such file"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Open_Ready(wav);
+        player.Open(c.name);
+        EXPECT_EQ(player.FileName(), c.name);
+        ASSERT_TRUE(Eventually([&] { return player.OpenState() == MediaPlayer::Closed; }));
+        EXPECT_TRUE(player.ErrorText().contains(c.reason)) << player.ErrorText().toStdString();
+        EXPECT_FALSE(player.ErrorText().isEmpty());
+        EXPECT_EQ(player.ReadyState(), MediaPlayer::Uninitialized);
+        EXPECT_EQ(player.Duration(), 0);
+        EXPECT_EQ(player.CurrentPosition(), 0);
+        player.Play();
+        EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
+    }
+}
+
+TEST_F(QtMediaPlayerTest, RelativeNamesResolveAgainstTheCurrentFolder)
+{
+    Wav("exp.wav", 1.5);
+    const CurrentFolder here(folder.path());
+    const ReadyMoment ready = Open_Ready("exp.wav");
+    EXPECT_EQ(ready.openState, MediaPlayer::Open_);
+    EXPECT_NEAR(ready.duration, 1.5, 0.005);
+    EXPECT_EQ(player.FileName(), "exp.wav");
+}
+
+TEST_F(QtMediaPlayerTest, LetsGoOfTheOldFileBeforeOpenReturns)
+{
+    const QString song = Wav("song.wav", 5.0);
+    const QString other = Wav("other.wav", 1.0);
+    const QString words = folder.write("words.mp3", "not sound");
+    const CurrentFolder here(folder.path());
+
+    for (const QString& next : {QString("exp.wav"), other, words, song}) {
+        SCOPED_TRACE(next.toStdString());
+        Open_Ready(song);
+        Play_Until(0.2);
+        ASSERT_TRUE(Holds(song));
+
+        player.Open(next);
+        if (next != song) {
+            EXPECT_FALSE(Holds(song));
+            EXPECT_TRUE(QFile::rename(song, folder.file("renamed.wav")));
+            EXPECT_TRUE(QFile::rename(folder.file("renamed.wav"), song));
+        }
+        EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
+        QTest::qWait(0);
+    }
+}
+
+}  // namespace
