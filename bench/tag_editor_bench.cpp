@@ -114,8 +114,8 @@ int main(int argc, char** argv)
                     loads.size());
 
     player.Play();
-    QTest::qWaitFor([&] { return player.PlayState() == MediaPlayer::Playing && player.CurrentPosition() > 0.2; },
-                    5000);
+    if (!QTest::qWaitFor([&] { return player.CurrentPosition() > 0.2; }, 5000))
+        std::printf("the player did not start playing\n");
     std::vector<double> ticks;
     for (int i = 0; i < 2000; ++i) {
         QElapsedTimer clock;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 namespace {
@@ -32,6 +33,7 @@ protected:
         window.Dir1->setPath(folder.path());
         const int row = int(window.File1->names().indexOf(name));
         ASSERT_GE(row, 0) << qPrintable(name);
+        window.SongDuration.reset();
         const QRect place = window.File1->visualRect(window.File1->model()->index(row, 0));
         QTest::mouseClick(window.File1->viewport(), Qt::LeftButton, {}, place.center());
         QTest::mouseDClick(window.File1->viewport(), Qt::LeftButton, {}, place.center());
@@ -39,9 +41,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongDuration.value_or(0) > 0; }, Wait_Ms));
     }
 
+    // The operator's own transport buttons in the player strip.
+    void press(const char* button)
+    {
+        auto* control = window.PlayerStrip->findChild<QAbstractButton*>(button);
+        ASSERT_NE(control, nullptr) << button;
+        QTest::mouseClick(control, Qt::LeftButton);
+    }
+
     void playAndMark()
     {
-        player.Play();
+        press("Play");
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.6; }, Wait_Ms));
         QTest::mouseClick(window.CmdSetIntroTime, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 1.2; }, Wait_Ms));
@@ -74,7 +84,7 @@ TEST_F(RealPlayerRoad, MarkedWavAndMp3AreRenamedWithBothMarks)
         doubleClick(song.name);
         EXPECT_EQ(window.TxtSongTitle->toPlainText(), song.title);
         playAndMark();
-        player.Stop();
+        press("Stop");
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
 
         EXPECT_EQ(window.Label3->text(), "DONE!") << qPrintable(window.Label3->toolTip());
@@ -96,7 +106,7 @@ TEST_F(RealPlayerRoad, RefusedRenameLeavesTheFileAsItWas)
     // Another file takes the new name first.
     const QString blocker = expectedName("Song", ".wav");
     folder.write(blocker, "someone else's");
-    player.Stop();
+    press("Stop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
 
     EXPECT_EQ(window.Label3->text(), "FAILED!");
