@@ -3,28 +3,50 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 enum class Kind { File, Folder };
 
-// readdir with its type hint avoids a stat per entry on folders of tens of
-// thousands of files; only unknown types and links are looked up.
+struct Entry {
+    std::string key;  // folded, for an order without regard to case
+    std::string raw;
+};
+
+std::string Sort_Key(const char* raw)
+{
+    std::string key(raw);
+    bool ascii = true;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    if (ascii)
+        return key;
+    return QFile::decodeName(raw).toCaseFolded().toStdString();
+}
+
+// Works on the raw bytes and uses readdir's type hint: folders of tens of
+// thousands of files list without a stat or a text conversion per entry.
 bool List_Entries(const QString& folder, Kind kind, QStringList& names)
 {
     const QByteArray path = QFile::encodeName(folder);
     DIR* dir = ::opendir(path.constData());
     if (!dir)
         return false;
-    QStringList found;
+    std::vector<Entry> found;
     while (const dirent* entry = ::readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        const QString name = QFile::decodeName(raw);
-        if (kind == Kind::File && !Matches_Sound_Pattern(name))
+        if (kind == Kind::File && !Matches_Sound_Pattern(raw))
             continue;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN || type == DT_LNK) {
@@ -34,22 +56,24 @@ bool List_Entries(const QString& folder, Kind kind, QStringList& names)
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         if ((kind == Kind::File && type == DT_REG) || (kind == Kind::Folder && type == DT_DIR))
-            found.append(name);
+            found.push_back({Sort_Key(raw), raw});
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.raw < b.raw;
     });
-    names = std::move(found);
+    names.clear();
+    names.reserve(qsizetype(found.size()));
+    for (const Entry& entry : found)
+        names.append(QFile::decodeName(entry.raw.c_str()));
     return true;
 }
 
 }  // namespace
 
-bool Matches_Sound_Pattern(const QString& name)
+bool Matches_Sound_Pattern(const char* name)
 {
-    return name.contains(QLatin1String(".mp")) || name.contains(QLatin1String(".wav"));
+    return std::strstr(name, ".mp") || std::strstr(name, ".wav");
 }
 
 bool List_Sound_Files(const QString& folder, QStringList& names)

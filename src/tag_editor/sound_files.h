@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // True for names the file list shows: "*.mp*" or "*.wav*", case as written.
-bool Matches_Sound_Pattern(const QString& name);
+// Takes the name's bytes as the file system gives them.
+bool Matches_Sound_Pattern(const char* name);
 
 // The sound files of a folder, sorted without regard to case. Returns false,
 // leaving `names` alone, when the folder cannot be read.
