@@ -1,5 +1,6 @@
 #include "bindings/mouse_pointer.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace {

@@ -13,7 +13,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class DataControl;
-class Database;
 class Recordset;
 struct SongBoxes;
 
@@ -108,8 +107,8 @@ private:
     void CboTop40_Click();
 
     QString Picked_Path_Text() const;
-    void Tell_Failure(const QString& what, const QString& why);
+    Recordset& Open_Recset();
+    void Refresh_And_Move_Last();
 
-    std::unique_ptr<Database> database;
     std::unique_ptr<Recordset> recset;
 };
