@@ -79,6 +79,9 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void Reposition();
     void Validate(int action, bool& save);

@@ -111,36 +111,43 @@ public:
     void SetListener(RecordsetListener* listener);
 
 private:
-    struct Key {
-        QString title;
-        qint64 id = 0;
-    };
     enum class Where { Bof, Current, Deleted, Eof };
+    using Row = QVector<QVariant>;  // ID, then the fields in table order
+    struct Stamp {
+        long long dataVersion = -1;
+        long long changes = -1;
+        bool operator==(const Stamp&) const = default;
+    };
 
     int Field_Index(const QString& name) const;
-    std::optional<QVector<QVariant>> Read_Row(const char* sql, const Key* key) const;
-    void Become(int action, Where where, std::optional<QVector<QVariant>> row);
-    void Set_Current(QVector<QVariant> row);
-    long long Count_Before(const Key& key) const;
+    std::optional<Row> Fetch(const QString& condition, const QVariantList& values) const;
+    std::optional<Row> Fetch_Next() const;
+    std::optional<Row> Fetch_Previous() const;
+    void Become(int action, Where where, std::optional<Row> row, std::optional<long long> position);
+    std::optional<long long> Position_After(long long step) const;
+    QVariant Stored_Value(int field, const QVariant& value) const;
     qint64 Insert_Pending();
     void Update_Current();
-    QVariant Stored_Value(int field, const QVariant& value) const;
-    long long Change_Stamp() const;
+    Stamp Change_Stamp() const;
+    long long Count(const QString& sql, const QVariantList& values) const;
 
     std::shared_ptr<DbConnection> connection_;
-    QStringList fieldNames_;       // the table's columns, ID first
+    QStringList fieldNames_;       // the table's columns but ID
     QVector<bool> numericFields_;  // REAL/INTEGER columns take a text as its number
+    QString select_;               // "SELECT ID, <fields> FROM Main "
+    int titleColumn_ = 1;          // Title's place in a Row
     QString index_;
     RecordsetListener* listener_ = nullptr;
 
-    Where where_ = Where::Bof;
-    bool emptyAtBof_ = true;  // BOF and EOF both hold on an empty set
-    Key key_;
-    QVector<QVariant> row_;            // the current record, as read
-    std::map<int, QVariant> edits_;    // field -> value, for the current record
+    Where where_ = Where::Eof;
+    bool bofToo_ = true;  // on an empty set BOF and EOF both hold
+    Row row_;             // the current (or deleted) record as read: its key is ID and Title
+    std::map<int, QVariant> edits_;                   // field -> value, for the current record
     std::optional<std::map<int, QVariant>> pending_;  // the new record
     std::optional<qint64> lastModified_;
 
-    mutable long long countCache_ = -1;
-    mutable long long countStamp_ = 0;
+    mutable long long count_ = -1;
+    mutable Stamp countStamp_;
+    mutable std::optional<long long> position_;
+    mutable Stamp positionStamp_;
 };
