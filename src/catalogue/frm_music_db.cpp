@@ -45,6 +45,12 @@ QLineEdit* New_Text_Box(QWidget* parent, const QString& text, int maxLength = 32
 {
     auto* box = new QLineEdit(text, parent);
     box->setMaxLength(maxLength);
+    // The limit counts UTF-16 units and Qt cuts there even inside a character
+    // such as an emoji; a half character would be stored as garbage.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& shown) {
+        if (shown.size() == box->maxLength() && shown.back().isHighSurrogate())
+            box->setText(shown.chopped(1));
+    });
     return box;
 }
 
@@ -211,9 +217,6 @@ void frmMusicDB::Build_Controls()
     Place(datPrimaryRS, 1320, 2280, 2715, 345);
     datPrimaryRS->setRecordSource("select * from [Main] Order by [Title]");
     datPrimaryRS->setCaption(" Record number");
-    // Like the bar it stands for, it is reached by the mouse only.
-    for (QWidget* part : datPrimaryRS->findChildren<QWidget*>())
-        part->setFocusPolicy(Qt::NoFocus);
 
     datPrimaryRS->Bind("Title", txtFields[0]);
     datPrimaryRS->Bind("Artist", txtFields[1]);

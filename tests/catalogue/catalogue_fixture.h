@@ -10,6 +10,9 @@
 #include "support/test_folder.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPointer>
 #include <QVariant>
@@ -18,17 +21,14 @@
 
 using Record = QMap<QString, QVariant>;
 
-// The catalogue's table as the build makes it: the sixteen fields, the hidden
-// ID and the index "Title".
-inline const char* const Catalogue_Schema = R"(
-CREATE TABLE Main (
-    ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    Title TEXT COLLATE NOCASE NOT NULL DEFAULT '',
-    Artist TEXT, Comments TEXT, Year NUMERIC, ArtistType TEXT, Tempo TEXT,
-    SongEnd TEXT, MFGO TEXT, Race TEXT, Duration REAL, IntroTime REAL,
-    Ovlaptime REAL, PlayTime REAL, PathFilename TEXT, SongKey TEXT, DayPart TEXT);
-CREATE INDEX Title ON Main (Title, ID);
-)";
+// The catalogue's schema, as the build makes the empty catalogue from it.
+inline QString Catalogue_Schema()
+{
+    QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../data/musiclist.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "no schema at " << schema.fileName().toStdString();
+    return QString::fromUtf8(schema.readAll());
+}
 
 class Sql {
 public:
@@ -126,7 +126,7 @@ protected:
     void Make_Catalogue(const QList<Record>& records = {})
     {
         Sql sql(Catalogue());
-        sql.Exec(Catalogue_Schema);
+        sql.Exec(Catalogue_Schema());
         for (const Record& record : records)
             sql.Insert(record);
     }

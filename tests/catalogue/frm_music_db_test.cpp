@@ -254,3 +254,42 @@ TEST_F(CatalogueWindow, ShowingAnOpenWindowAgainKeepsItAndItsRecord)
     EXPECT_EQ(first->txtFields[0]->text(), "Alpha");
     EXPECT_EQ(first->TxtDefGenre->text(), "Pop");
 }
+
+// A failure of the data control's own work reaches the operator in one box.
+TEST_F(CatalogueWindow, ADataErrorOfTheBarIsReportedWithTheEngineMessage)
+{
+    Make_Catalogue({Song("Alpha"), Song("Beta")});
+    Sql(Catalogue()).Exec("CREATE TRIGGER refuse BEFORE UPDATE ON Main "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    Open_Window();
+    QPushButton* first = nullptr;
+    for (QPushButton* button : window->datPrimaryRS->findChildren<QPushButton*>())
+        if (button->accessibleName() == "First record")
+            first = button;
+    ASSERT_NE(first, nullptr);
+
+    window->txtFields[1]->setText("Edited");
+    first->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].title, "Brindle");
+    EXPECT_EQ(messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(messages[0].text,
+              "Data error event hit err:" + window->datPrimaryRS->LastError().message);
+    EXPECT_TRUE(messages[0].text.contains("refused by the test")) << messages[0].text.toStdString();
+    EXPECT_EQ(Stored()[1]["Artist"], "Someone");
+}
+
+TEST_F(CatalogueWindow, ACatalogueLockedByAnotherProgramIsReported)
+{
+    Make_Catalogue({Song("Alpha")});
+    Sql locker(Catalogue());
+    locker.Exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;");
+    const QByteArray before = Read_All(Catalogue());
+    Open_Window();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.contains(Catalogue())) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("locked")) << messages[0].text.toStdString();
+    window->cmdClose->click();
+    locker.Exec("ROLLBACK;");
+    EXPECT_EQ(Read_All(Catalogue()), before);
+}

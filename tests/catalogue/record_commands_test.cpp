@@ -1,6 +1,7 @@
 #include "catalogue_fixture.h"
 
 #include "bindings/data_control.h"
+#include "bindings/mouse_pointer.h"
 #include "bindings/recordset.h"
 
 #include <QComboBox>
@@ -172,6 +173,23 @@ TEST_F(RecordCommands, TextTypedBeyondABoxLimitIsCutThere)
     EXPECT_EQ(Stored()[0]["Comments"], QString(32, 'c'));
 }
 
+TEST_F(RecordCommands, AnEmojiAtTheLimitIsLeftOutWholeNeverHalved)
+{
+    Make_Catalogue();
+    Open_Window();
+    const QString emoji = QString::fromUtf8("🎵");
+    window->txtFields[0]->clear();
+    QTest::keyClicks(window->txtFields[0], QString(127, 'T'));
+    window->txtFields[0]->insert(emoji);
+    window->txtFields[1]->setText(QString(126, 'A') + emoji + emoji);
+    EXPECT_EQ(window->txtFields[0]->text(), QString(127, 'T'));
+    EXPECT_EQ(window->txtFields[1]->text(), QString(126, 'A') + emoji);
+    window->cmdAdd->click();
+    ASSERT_EQ(Stored().size(), 1);
+    EXPECT_EQ(Stored()[0]["Title"], QString(127, 'T'));
+    EXPECT_EQ(Stored()[0]["Artist"], QString(126, 'A') + emoji);
+}
+
 TEST_F(RecordCommands, NonLatinAndEmojiTextsAreStoredUnchanged)
 {
     Make_Catalogue();
@@ -330,6 +348,7 @@ TEST_F(RecordCommands, DeleteOfTheOnlyRecordEmptiesTheTable)
     window->cmdDelete->click();
     EXPECT_TRUE(Stored().isEmpty());
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 0");
+    EXPECT_EQ(Mouse_Pointer(), Default_Pointer);
     EXPECT_EQ(messages.size(), 1) << "the failing moves are skipped quietly";
     window->cmdDelete->click();
     EXPECT_EQ(messages.size(), 2);
