@@ -273,3 +273,33 @@ TEST_F(RecordsetTest, NonLatinTextRoundTrips)
     for (const QString& title : titles)
         EXPECT_TRUE(read.contains(title)) << title.toStdString();
 }
+
+// Enough records that positions far from both ends are counted the long way.
+TEST_F(RecordsetTest, PositionsHoldAnywhereAndAcrossDelete)
+{
+    Run_Sql(file, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                  "INSERT INTO Main (Title) SELECT printf('T%05d', (x * 7919) % 3001) FROM n");
+    auto set = Open();
+    for (int id : {1, 2, 17, 1500, 2999, 3000}) {
+        set->SetBookmark(QByteArray::number(id));
+        const QString expected = Query_Sql(file, QString("SELECT count(*) FROM Main WHERE (Title, ID) < "
+                                                         "((SELECT Title FROM Main WHERE ID = %1), %1)")
+                                                     .arg(id))
+                                     .value(0);
+        EXPECT_EQ(QString::number(set->AbsolutePosition()), expected) << id;
+    }
+    set->MoveFirst();
+    for (int i = 0; i < 1500; ++i)
+        set->MoveNext();
+    EXPECT_EQ(set->AbsolutePosition(), 1500);
+    const QString successor = Query_Sql(file, "SELECT Title FROM Main ORDER BY Title, ID LIMIT 1 OFFSET 1501").value(0);
+    set->Delete();
+    set->MoveNext();
+    EXPECT_EQ(Title(*set), successor);
+    EXPECT_EQ(set->AbsolutePosition(), 1500);
+    set->Delete();
+    set->MovePrevious();
+    EXPECT_EQ(set->AbsolutePosition(), 1499);
+    set->MoveLast();
+    EXPECT_EQ(set->AbsolutePosition(), 2997);
+}
