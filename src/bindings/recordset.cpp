@@ -96,11 +96,16 @@ void Recordset::Become(int action, Where where, std::optional<Row> row,
         listener_->AfterChange();
 }
 
-// The place one step on from the current record, when it is known for sure.
+// The place one step on from the current (or just deleted) record, when it
+// is known for sure: nothing changed the table since it was counted.
 std::optional<long long> Recordset::Position_After(long long step) const
 {
-    if (where_ == Where::Current && position_ && positionStamp_ == Change_Stamp())
+    if (!position_ || !(positionStamp_ == Change_Stamp()))
+        return std::nullopt;
+    if (where_ == Where::Current)
         return *position_ + step;
+    if (where_ == Where::Deleted)  // the successor took the deleted record's place
+        return step > 0 ? *position_ : *position_ - 1;
     return std::nullopt;
 }
 
@@ -226,10 +231,15 @@ void Recordset::Delete()
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current to delete.")};
     if (listener_)
         listener_->BeforeChange(7);
+    // Known before, the place passes to the successor (see Position_After).
+    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
     connection_->Prepare(QStringLiteral("DELETE FROM Main WHERE ID = ?1")).Bind(1, row_[0]).Run();
     edits_.clear();
     where_ = Where::Deleted;
-    position_.reset();
+    if (placeKnown)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
     if (listener_)
         listener_->AfterChange();
 }
@@ -310,18 +320,30 @@ long long Recordset::AbsolutePosition() const
     const Stamp stamp = Change_Stamp();
     if (position_ && positionStamp_ == stamp)
         return *position_;
-    // Counting walks the index, so count from whichever end is nearer.
-    const long long total = RecordCount();
-    const long long half = total / 2 + 1;
-    const QVariantList key{row_[titleColumn_], row_[0]};
-    long long before = Count(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main "
-                                            "WHERE (Title, ID) < (?1, ?2) LIMIT ?3)"),
-                             {key[0], key[1], half});
-    if (before == half)
-        before = total - Count(QStringLiteral("SELECT count(*) FROM Main WHERE (Title, ID) >= (?1, ?2)"), key);
-    position_ = before;
+    position_ = Count_Position();
     positionStamp_ = stamp;
-    return before;
+    return *position_;
+}
+
+// Counting walks the index entry by entry, so a record near either end is
+// counted from that end; one further in costs up to the whole table.
+long long Recordset::Count_Position() const
+{
+    const QVariantList key{row_[titleColumn_], row_[0]};
+    const QString before = QStringLiteral(
+        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) < (?1, ?2) LIMIT ?3)");
+    const QString from = QStringLiteral(
+        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) >= (?1, ?2) LIMIT ?3)");
+    const long long total = RecordCount();
+    const long long near = 1024;
+    if (const long long n = Count(before, {key[0], key[1], near}); n < near)
+        return n;
+    if (const long long n = Count(from, {key[0], key[1], near}); n < near)
+        return total - n;
+    const long long half = total / 2 + 1;
+    if (const long long n = Count(before, {key[0], key[1], half}); n < half)
+        return n;
+    return total - Count(from, {key[0], key[1], total});
 }
 
 QByteArray Recordset::LastModified() const

@@ -125,6 +125,7 @@ private:
     std::optional<Row> Fetch_Previous() const;
     void Become(int action, Where where, std::optional<Row> row, std::optional<long long> position);
     std::optional<long long> Position_After(long long step) const;
+    long long Count_Position() const;
     QVariant Stored_Value(int field, const QVariant& value) const;
     qint64 Insert_Pending();
     void Update_Current();
