@@ -1,4 +1,4 @@
-#include "catalogue_fixture.h"
+#include "catalogue_window_fixture.h"
 
 #include "bindings/data_control.h"
 #include "bindings/mouse_pointer.h"

@@ -1,18 +1,17 @@
 #pragma once
 
 // A fresh catalogue folder per test, a fixed day, and message boxes answered
-// by the test. The catalogue file is real SQLite, made with the C API.
+// by the test. The catalogue file is real SQLite, read and written here
+// through the C API as another program would.
 
 #include "bindings/clock.h"
 #include "bindings/message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QPointer>
 #include <QVariant>
@@ -20,15 +19,6 @@
 #include <sqlite3.h>
 
 using Record = QMap<QString, QVariant>;
-
-// The catalogue's schema, as the build makes the empty catalogue from it.
-inline QString Catalogue_Schema()
-{
-    QFile schema(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../data/musiclist.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "no schema at " << schema.fileName().toStdString();
-    return QString::fromUtf8(schema.readAll());
-}
 
 class Sql {
 public:
@@ -125,8 +115,8 @@ protected:
 
     void Make_Catalogue(const QList<Record>& records = {})
     {
+        ::Make_Catalogue(Catalogue());
         Sql sql(Catalogue());
-        sql.Exec(Catalogue_Schema());
         for (const Record& record : records)
             sql.Insert(record);
     }
