@@ -29,19 +29,27 @@ int Pixels(int twips)
     return qRound(twips / 15.0);
 }
 
-void Place(QWidget* control, int left, int top, int width, int height)
+struct Twips {
+    int left, top, width, height;
+};
+
+template <typename Control>
+Control* Place(Control* control, const Twips& place)
 {
-    control->setGeometry(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+    control->setGeometry(Pixels(place.left), Pixels(place.top), Pixels(place.width),
+                         Pixels(place.height));
+    return control;
 }
 
-QLabel* New_Label(QWidget* parent, const QString& caption)
+QLabel* New_Label(QWidget* parent, const QString& caption, const Twips& place)
 {
     auto* label = new QLabel(caption, parent);
     label->setTextFormat(Qt::PlainText);
-    return label;
+    return Place(label, place);
 }
 
-QLineEdit* New_Text_Box(QWidget* parent, const QString& text, int maxLength = 32767)
+QLineEdit* New_Text_Box(QWidget* parent, const QString& text, const Twips& place,
+                        int maxLength = 32767)
 {
     auto* box = new QLineEdit(text, parent);
     box->setMaxLength(maxLength);
@@ -51,19 +59,20 @@ QLineEdit* New_Text_Box(QWidget* parent, const QString& text, int maxLength = 32
         if (shown.size() == box->maxLength() && shown.back().isHighSurrogate())
             box->setText(shown.chopped(1));
     });
-    return box;
+    return Place(box, place);
 }
 
-QComboBox* New_Combo_Box(QWidget* parent, const QString& text)
+QComboBox* New_Combo_Box(QWidget* parent, const QString& text, const Twips& place)
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setEditText(text);
-    return box;
+    return Place(box, place);
 }
 
-QPushButton* New_Button(QWidget* parent, const QString& caption, const QColor& face = {})
+QPushButton* New_Button(QWidget* parent, const QString& caption, const Twips& place,
+                        const QColor& face = {})
 {
     auto* button = new QPushButton(caption, parent);
     if (face.isValid()) {
@@ -71,7 +80,7 @@ QPushButton* New_Button(QWidget* parent, const QString& caption, const QColor& f
         palette.setColor(QPalette::Button, face);
         button->setPalette(palette);
     }
-    return button;
+    return Place(button, place);
 }
 
 // Appends entries at the end of a box's list; what the box shows stays.
@@ -118,36 +127,25 @@ frmMusicDB::frmMusicDB()
     Build_Controls();
     Wire_Events();
     // The client area's place on the screen; the frame lies outside it.
-    Place(this, 1110, 345, 8085, 3960);
+    Place(this, {1110, 345, 8085, 3960});
 }
 
 frmMusicDB::~frmMusicDB() = default;
 
 void frmMusicDB::Build_Controls()
 {
-    lblLabels[0] = New_Label(this, "Title:");
-    Place(lblLabels[0], 0, 60, 495, 255);
-    txtFields[0] = New_Text_Box(this, "", 128);
-    Place(txtFields[0], 480, 0, 3375, 285);
-    txtFields[1] = New_Text_Box(this, "", 128);
-    Place(txtFields[1], 480, 360, 3375, 285);
-    txtFields[2] = New_Text_Box(this, "", 32);
-    Place(txtFields[2], 480, 720, 3375, 285);
-    CboYear = New_Combo_Box(this, "");
-    Place(CboYear, 4800, 0, 855, 315);
-    CboArtistType = New_Combo_Box(this, "Genre");
-    Place(CboArtistType, 4200, 480, 1455, 315);
-    CboRaceType = New_Combo_Box(this, "Race");
-    Place(CboRaceType, 4560, 960, 1095, 315);
-    CboMFGOType = New_Combo_Box(this, "MFGO");
-    Place(CboMFGOType, 4320, 1440, 1335, 315);
-    CboTempo = New_Combo_Box(this, "Tempo");
+    lblLabels[0] = New_Label(this, "Title:", {0, 60, 495, 255});
+    txtFields[0] = New_Text_Box(this, "", {480, 0, 3375, 285}, 128);
+    txtFields[1] = New_Text_Box(this, "", {480, 360, 3375, 285}, 128);
+    txtFields[2] = New_Text_Box(this, "", {480, 720, 3375, 285}, 32);
+    CboYear = New_Combo_Box(this, "", {4800, 0, 855, 315});
+    CboArtistType = New_Combo_Box(this, "Genre", {4200, 480, 1455, 315});
+    CboRaceType = New_Combo_Box(this, "Race", {4560, 960, 1095, 315});
+    CboMFGOType = New_Combo_Box(this, "MFGO", {4320, 1440, 1335, 315});
+    CboTempo = New_Combo_Box(this, "Tempo", {840, 1800, 1095, 315});
     Append_Items(CboTempo, Tempo_List());
-    Place(CboTempo, 840, 1800, 1095, 315);
-    CboSongEnd = New_Combo_Box(this, "Ends");
-    Place(CboSongEnd, 3000, 1800, 1095, 315);
-    CboSongKey = New_Combo_Box(this, "Combo1");
-    Place(CboSongKey, 480, 2280, 615, 315);
+    CboSongEnd = New_Combo_Box(this, "Ends", {3000, 1800, 1095, 315});
+    CboSongKey = New_Combo_Box(this, "Combo1", {480, 2280, 615, 315});
 
     // Locked: the user selects and copies from it, but only the program writes it.
     TxtPathFileName = new QPlainTextEdit(this);
@@ -155,66 +153,42 @@ void frmMusicDB::Build_Controls()
     TxtPathFileName->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                              Qt::TextSelectableByKeyboard);
     TxtPathFileName->setTabChangesFocus(true);
-    Place(TxtPathFileName, 0, 3240, 6375, 525);
+    Place(TxtPathFileName, {0, 3240, 6375, 525});
 
-    cmdAdd = New_Button(this, "&Add", QColor(192, 255, 192));
-    Place(cmdAdd, 7200, 1800, 975, 300);
-    cmdRefresh = New_Button(this, "&Refresh");
-    Place(cmdRefresh, 7200, 2280, 975, 300);
-    cmdUpdate = New_Button(this, "&Update", QColor(255, 224, 192));
-    Place(cmdUpdate, 7200, 2760, 975, 300);
-    cmdClose = New_Button(this, "&Close", QColor(192, 255, 255));
-    Place(cmdClose, 7200, 3240, 975, 255);
-    cmdDelete = New_Button(this, "&Delete", QColor(255, 192, 192));
-    Place(cmdDelete, 7200, 3600, 975, 300);
+    cmdAdd = New_Button(this, "&Add", {7200, 1800, 975, 300}, QColor(192, 255, 192));
+    cmdRefresh = New_Button(this, "&Refresh", {7200, 2280, 975, 300});
+    cmdUpdate = New_Button(this, "&Update", {7200, 2760, 975, 300}, QColor(255, 224, 192));
+    cmdClose = New_Button(this, "&Close", {7200, 3240, 975, 255}, QColor(192, 255, 255));
+    cmdDelete = New_Button(this, "&Delete", {7200, 3600, 975, 300}, QColor(255, 192, 192));
 
-    lblLabels[1] = New_Label(this, "Artist:");
-    Place(lblLabels[1], 0, 375, 495, 255);
-    lblLabels[2] = New_Label(this, "Comm:");
-    Place(lblLabels[2], 0, 720, 495, 255);
-    Label1 = New_Label(this, "Year");
-    Place(Label1, 5760, 30, 495, 255);
-    TxtPlayTime = New_Text_Box(this, "Playtime");
-    Place(TxtPlayTime, 3240, 1080, 855, 285);
-    TxtDuration = New_Text_Box(this, "Duration");
-    Place(TxtDuration, 480, 1080, 855, 285);
-    TxtIntroTime = New_Text_Box(this, "INtro");
-    Place(TxtIntroTime, 1560, 1080, 735, 285);
-    TxtOvlapTime = New_Text_Box(this, "Ovlap");
-    Place(TxtOvlapTime, 2400, 1080, 735, 285);
-    Label2 = New_Label(this, "Key");
-    Place(Label2, 0, 2280, 375, 255);
-    Label3 = New_Label(this, "Use this window below to cut & paste title/artist to above");
-    Place(Label3, 720, 2880, 4215, 255);
-    Label4 = New_Label(this, "Song Ends:");
-    Place(Label4, 2040, 1800, 855, 255);
-    Label5 = New_Label(this, "Male/Fem");
-    Place(Label5, 5640, 1440, 855, 255);
-    Label6 = New_Label(this, "Race");
-    Place(Label6, 5760, 980, 495, 255);
-    Label7 = New_Label(this, "Tempo");
-    Place(Label7, 240, 1800, 495, 255);
-    Label8 = New_Label(this, "Type");
-    Place(Label8, 4200, 240, 495, 255);
-    Label9 = New_Label(this, "Duration           Intro            Overlap      Playtime");
-    Place(Label9, 600, 1440, 3495, 255);
-    TxtDefGenre = New_Text_Box(this, "");
-    Place(TxtDefGenre, 5760, 480, 1095, 285);
-    CmdSort = New_Button(this, "Sort");
-    Place(CmdSort, 120, 2760, 495, 375);
-    CboTop40 = New_Combo_Box(this, "");
-    Place(CboTop40, 4440, 2040, 1455, 315);
-    Label10 = New_Label(this, "Top 40 select");
+    lblLabels[1] = New_Label(this, "Artist:", {0, 375, 495, 255});
+    lblLabels[2] = New_Label(this, "Comm:", {0, 720, 495, 255});
+    Label1 = New_Label(this, "Year", {5760, 30, 495, 255});
+    TxtPlayTime = New_Text_Box(this, "Playtime", {3240, 1080, 855, 285});
+    TxtDuration = New_Text_Box(this, "Duration", {480, 1080, 855, 285});
+    TxtIntroTime = New_Text_Box(this, "INtro", {1560, 1080, 735, 285});
+    TxtOvlapTime = New_Text_Box(this, "Ovlap", {2400, 1080, 735, 285});
+    Label2 = New_Label(this, "Key", {0, 2280, 375, 255});
+    Label3 = New_Label(this, "Use this window below to cut & paste title/artist to above",
+                       {720, 2880, 4215, 255});
+    Label4 = New_Label(this, "Song Ends:", {2040, 1800, 855, 255});
+    Label5 = New_Label(this, "Male/Fem", {5640, 1440, 855, 255});
+    Label6 = New_Label(this, "Race", {5760, 980, 495, 255});
+    Label7 = New_Label(this, "Tempo", {240, 1800, 495, 255});
+    Label8 = New_Label(this, "Type", {4200, 240, 495, 255});
+    Label9 = New_Label(this, "Duration           Intro            Overlap      Playtime",
+                       {600, 1440, 3495, 255});
+    TxtDefGenre = New_Text_Box(this, "", {5760, 480, 1095, 285});
+    CmdSort = New_Button(this, "Sort", {120, 2760, 495, 375});
+    CboTop40 = New_Combo_Box(this, "", {4440, 2040, 1455, 315});
+    Label10 = New_Label(this, "Top 40 select", {6120, 2040, 615, 375});
     Label10->setWordWrap(true);
-    Place(Label10, 6120, 2040, 615, 375);
-    CboDayPart = New_Combo_Box(this, "");
-    Place(CboDayPart, 4440, 2520, 855, 315);
-    Label11 = New_Label(this, "Day Part Select");
+    CboDayPart = New_Combo_Box(this, "", {4440, 2520, 855, 315});
+    Label11 = New_Label(this, "Day Part Select", {6120, 2520, 615, 375});
     Label11->setWordWrap(true);
-    Place(Label11, 6120, 2520, 615, 375);
 
     datPrimaryRS = new DataControl(this);
-    Place(datPrimaryRS, 1320, 2280, 2715, 345);
+    Place(datPrimaryRS, {1320, 2280, 2715, 345});
     datPrimaryRS->setRecordSource("select * from [Main] Order by [Title]");
     datPrimaryRS->setCaption(" Record number");
 
