@@ -67,7 +67,8 @@ TEST(PlatformSeams, ARealQuestionDefaultsToYesAndShowsNoIcon)
         EXPECT_EQ(seen->icon(), QMessageBox::NoIcon);
         EXPECT_EQ(seen->standardButtons(),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        EXPECT_EQ(static_cast<QAbstractButton*>(seen->defaultButton()), seen->button(QMessageBox::Yes));
+        EXPECT_EQ(static_cast<QAbstractButton*>(seen->defaultButton()),
+                  seen->button(QMessageBox::Yes));
         seen->defaultButton()->click();
     });
     EXPECT_EQ(Show_Message(nullptr, "Sure?", MessageButtons::YesNoCancel, "Delete?"),

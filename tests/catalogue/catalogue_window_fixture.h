@@ -47,7 +47,8 @@ public:
             marks << "?";
         }
         sqlite3_stmt* statement = nullptr;
-        const QString sql = "INSERT INTO Main (" + names.join(',') + ") VALUES (" + marks.join(',') + ")";
+        const QString sql =
+            "INSERT INTO Main (" + names.join(',') + ") VALUES (" + marks.join(',') + ")";
         sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr);
         int column = 1;
         for (const QVariant& value : record) {

@@ -52,7 +52,8 @@ TEST_F(EditingHelpers, PickCommandsSendTheSelectedPathTextThroughTheClipboard)
         std::function<QString()> target;
     };
     const Case cases[] = {
-        {window->mnuSetSong, QString::fromUtf8("Fado 🎸 Lua"), [&] { return window->txtFields[0]->text(); }},
+        {window->mnuSetSong, QString::fromUtf8("Fado 🎸 Lua"),
+         [&] { return window->txtFields[0]->text(); }},
         {window->mnuSetArtist, "Ana Moura", [&] { return window->txtFields[1]->text(); }},
         {window->mnuSetDate, "1998", [&] { return window->CboYear->currentText(); }},
         {window->mnuSetDate, "Moura", [&] { return window->CboYear->currentText(); }},

@@ -64,7 +64,7 @@ TEST(SongRecord, AddWritesEveryFieldInOrderUnderItsOwnName)
     EXPECT_EQ(Value_Of(fields, "Race"), QVariant(QString("Latino")));
     EXPECT_DOUBLE_EQ(Value_Of(fields, "Duration").toDouble(), 215.2653);
     EXPECT_DOUBLE_EQ(Value_Of(fields, "Playtime").toDouble(), 206.9653);
-    EXPECT_EQ(Value_Of(fields, "PathFilename"), QVariant(QString("/songs/Morning Tide`12.3~8.3.mp3")));
+    EXPECT_EQ(Value_Of(fields, "PathFilename").toString(), "/songs/Morning Tide`12.3~8.3.mp3");
 }
 
 TEST(SongRecord, EmptyChoicesFallBackAndTheYearBecomesANumber)
