@@ -23,3 +23,13 @@ CREATE TABLE Main (
 );
 
 CREATE INDEX Title ON Main (Title, ID);
+
+-- The number of records, kept by triggers, so the count never walks the table.
+CREATE TABLE MainCount (Records INTEGER NOT NULL);
+INSERT INTO MainCount SELECT count(*) FROM Main;
+CREATE TRIGGER MainCountInsert AFTER INSERT ON Main BEGIN
+    UPDATE MainCount SET Records = Records + 1;
+END;
+CREATE TRIGGER MainCountDelete AFTER DELETE ON Main BEGIN
+    UPDATE MainCount SET Records = Records - 1;
+END;

@@ -23,6 +23,13 @@ Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList field
         columns << Sql_Name(name);
     select_ = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(u", "));
     titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
+
+    // A catalogue made by another tool may lack the counter: then count.
+    const long long counterParts = Count(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'MainCount') "
+        "OR (type = 'trigger' AND tbl_name = 'Main' AND name IN ('MainCountInsert', 'MainCountDelete'))"), {});
+    countSql_ = counterParts == 3 ? QStringLiteral("SELECT Records FROM MainCount")
+                                  : QStringLiteral("SELECT count(*) FROM Main");
 }
 
 Recordset::~Recordset() = default;
@@ -203,20 +210,34 @@ void Recordset::Update_Current()
 void Recordset::Update()
 {
     if (pending_) {
+        const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == Change_Stamp();
         lastModified_ = Insert_Pending();
         pending_.reset();
+        // The current record moves one on when the new one sorts before it.
+        if (placeKnown) {
+            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND (Title, ID) < (?2, ?3)"),
+                                {*lastModified_, row_[titleColumn_], row_[0]});
+            positionStamp_ = Change_Stamp();
+        } else {
+            position_.reset();
+        }
         return;
     }
     if (edits_.empty())
         throw DbError{UpdateWithoutAddNew,
                       QStringLiteral("Nothing to store: no new record is pending and no field was set.")};
+    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
+    const QVariant title = row_[titleColumn_];
     Update_Current();
     edits_.clear();
     lastModified_ = row_[0].toLongLong();
-    // Read it back: its title may have moved it.
+    // Read it back: a new title moves it.
     if (auto row = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
         row_ = std::move(*row);
-    position_.reset();
+    if (placeKnown && row_[titleColumn_] == title)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
 }
 
 void Recordset::CancelUpdate()
@@ -307,7 +328,7 @@ long long Recordset::RecordCount() const
 {
     const Stamp stamp = Change_Stamp();
     if (count_ < 0 || !(stamp == countStamp_)) {
-        count_ = Count(QStringLiteral("SELECT count(*) FROM Main"), {});
+        count_ = Count(countSql_, {});
         countStamp_ = stamp;
     }
     return count_;
@@ -368,7 +389,8 @@ void Recordset::SetBookmark(const QByteArray& bookmark)
     if (!row)
         throw DbError{InvalidBookmark, QStringLiteral("No record of the catalogue %1 has that bookmark.")
                                            .arg(connection_->FileName())};
-    Become(9, Where::Current, std::move(row), std::nullopt);
+    const bool same = where_ == Where::Current && row_[0].toLongLong() == id;
+    Become(9, Where::Current, std::move(row), same ? Position_After(0) : std::nullopt);
 }
 
 void Recordset::SetIndex(const QString& indexName)

@@ -79,8 +79,10 @@ public:
     bool BOF_() const;  // before the first record (also true on an empty set)
     bool AddNewPending() const;
 
-    // Records in the table now. Cached; re-read when this or another
-    // connection changed the file (PRAGMA data_version, total_changes).
+    // Records in the table now: the counter table MainCount that the schema's
+    // triggers keep, or count(*) in a catalogue without it. Cached; re-read
+    // when this or another connection changed the file (PRAGMA data_version,
+    // total_changes).
     long long RecordCount() const;
     // 0-based place of the current record; -1 when none is current (BOF, EOF,
     // deleted, or a new record pending).
@@ -136,6 +138,7 @@ private:
     QStringList fieldNames_;       // the table's columns but ID
     QVector<bool> numericFields_;  // REAL/INTEGER columns take a text as its number
     QString select_;               // "SELECT ID, <fields> FROM Main "
+    QString countSql_;             // the counter kept by triggers, or count(*)
     int titleColumn_ = 1;          // Title's place in a Row
     QString index_;
     RecordsetListener* listener_ = nullptr;

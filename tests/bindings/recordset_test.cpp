@@ -303,3 +303,46 @@ TEST_F(RecordsetTest, PositionsHoldAnywhereAndAcrossDelete)
     set->MoveLast();
     EXPECT_EQ(set->AbsolutePosition(), 2997);
 }
+
+// A catalogue made by another tool, without the counter the schema keeps.
+TEST(RecordsetCount, CountsWithoutTheCounterTable)
+{
+    TestFolder folder;
+    const QString file = folder.write("plain.mdb", {});  // an empty file is an empty database
+    Run_Sql(file, "CREATE TABLE Main (ID INTEGER PRIMARY KEY, Title TEXT NOT NULL DEFAULT '', Artist TEXT);"
+                  "INSERT INTO Main (Title) VALUES ('a'), ('b')");
+    auto database = DBEngine::OpenDatabase(file);
+    auto set = database->OpenRecordset("main");
+    EXPECT_EQ(set->RecordCount(), 2);
+    set->Delete();
+    EXPECT_EQ(set->RecordCount(), 1);
+    EXPECT_EQ(set->FieldNames(), (QStringList{"Title", "Artist"}));
+}
+
+// Own writes keep the known place of the current record without a recount;
+// the figures must equal a fresh count.
+TEST_F(RecordsetTest, OwnWritesKeepThePlaceRight)
+{
+    Fill({"b", "d", "f"});
+    auto set = Open();
+    set->MoveNext();  // d, at 1
+    EXPECT_EQ(set->AbsolutePosition(), 1);
+    for (const char* title : {"a", "e", "c"}) {
+        set->AddNew();
+        set->SetField("Title", title);
+        set->Update();
+    }
+    EXPECT_EQ(Title(*set), "d");
+    EXPECT_EQ(set->AbsolutePosition(), 3);  // a, b, c before it
+    set->SetField("Artist", "x");
+    set->Update();
+    EXPECT_EQ(set->AbsolutePosition(), 3);
+    set->SetField("Title", "g");
+    set->Update();
+    EXPECT_EQ(set->AbsolutePosition(), 5);
+    set->SetBookmark(set->LastModified());
+    EXPECT_EQ(set->AbsolutePosition(), 5);
+    auto fresh = database->OpenRecordset("main");
+    fresh->SetBookmark(set->Bookmark());
+    EXPECT_EQ(fresh->AbsolutePosition(), 5);
+}
