@@ -1,0 +1,35 @@
+-- The song catalogue: one record per song in table Main. ID is the hidden
+-- bookmark; records are read in order of (Title, ID).
+PRAGMA journal_mode = WAL;
+
+CREATE TABLE Main (
+    ID           INTEGER PRIMARY KEY AUTOINCREMENT,
+    Title        TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    Artist       TEXT,
+    Comments     TEXT,
+    Year         NUMERIC,
+    ArtistType   TEXT,
+    Tempo        TEXT,
+    SongEnd      TEXT,
+    MFGO         TEXT,
+    Race         TEXT,
+    Duration     REAL,
+    IntroTime    REAL,
+    Ovlaptime    REAL,
+    PlayTime     REAL,
+    PathFilename TEXT,
+    SongKey      TEXT,
+    DayPart      TEXT
+);
+
+CREATE INDEX Title ON Main (Title, ID);
+
+-- The number of records, kept by triggers, so the count never walks the table.
+CREATE TABLE MainCount (Records INTEGER NOT NULL);
+INSERT INTO MainCount SELECT count(*) FROM Main;
+CREATE TRIGGER MainCountInsert AFTER INSERT ON Main BEGIN
+    UPDATE MainCount SET Records = Records + 1;
+END;
+CREATE TRIGGER MainCountDelete AFTER DELETE ON Main BEGIN
+    UPDATE MainCount SET Records = Records - 1;
+END;

@@ -1,0 +1,48 @@
+#include "bindings/database.h"
+
+#include <sqlite3.h>
+
+#include "bindings/db_connection.h"
+
+namespace {
+
+// REAL and INTEGER columns store a text as its number; NUMERIC ones (Year)
+// keep a text that is no number, as SQLite's affinity does.
+bool Takes_Numbers(const QString& declaredType)
+{
+    const QString type = declaredType.toUpper();
+    return type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL"))
+        || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"));
+}
+
+}  // namespace
+
+Database::Database(std::shared_ptr<DbConnection> connection) : connection_(std::move(connection))
+{
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& tableName)
+{
+    if (tableName.compare(QLatin1String("Main"), Qt::CaseInsensitive) != 0)
+        throw DbError{TableNotFound, QStringLiteral("The catalogue %1 has no table %2.")
+                                         .arg(connection_->FileName(), tableName)};
+
+    QStringList names;
+    QVector<bool> numeric;
+    auto columns = connection_->Prepare(QStringLiteral("SELECT name, type FROM pragma_table_info('Main')"));
+    while (columns.Step()) {
+        const QString name = columns.Column(0).toString();
+        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        names << name;
+        numeric << Takes_Numbers(columns.Column(1).toString());
+    }
+    auto recordset = std::make_unique<Recordset>(connection_, names, numeric);
+    recordset->Requery();
+    return recordset;
+}
+
+QString Database::FileName() const
+{
+    return connection_->FileName();
+}

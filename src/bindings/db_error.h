@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// What every failing catalogue engine operation throws. `message` says in
+// plain words what is wrong and names the catalogue file where one is involved.
+// `number` is one of DbErrorNumber below, or SQLite's primary result code
+// (below 256) for a failure that SQLite itself reports (e.g. 5 busy, 13 full).
+struct DbError {
+    int number;
+    QString message;
+};
+
+// The engine's own error numbers (those of the classic data engine, so a
+// data control's DataErr means the same thing it always did).
+enum DbErrorNumber : int {
+    UpdateWithoutAddNew = 3020,  // Update with nothing pending
+    NoCurrentRecord = 3021,      // no record is current (BOF, EOF, empty set)
+    FileNotFound = 3024,         // the catalogue file does not exist
+    CatalogueLocked = 3045,      // another program holds the file locked
+    CatalogueReadOnly = 3051,    // the file (or its folder) cannot be written
+    TableNotFound = 3078,        // no table Main, or a record source naming another
+    InvalidBookmark = 3159,      // no record with that bookmark
+    RecordDeleted = 3167,        // the current record is deleted
+    FieldNotFound = 3265,        // no field of that name
+    NotACatalogue = 3343,        // the file is not an SQLite database
+    NotOpen = 3420,              // the data control has no open record set
+    IndexNotFound = 3800,        // no index of that name on table Main
+};

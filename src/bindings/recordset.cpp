@@ -1,0 +1,447 @@
+#include "bindings/recordset.h"
+
+#include <sqlite3.h>
+
+#include "bindings/db_connection.h"
+#include "common/numeric_text.h"
+
+namespace {
+
+const QString Forward = QStringLiteral("ORDER BY Title, ID LIMIT 1");
+const QString Backward = QStringLiteral("ORDER BY Title DESC, ID DESC LIMIT 1");
+
+}  // namespace
+
+Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList fieldNames,
+                     QVector<bool> numericFields)
+    : connection_(std::move(connection)),
+      fieldNames_(std::move(fieldNames)),
+      numericFields_(std::move(numericFields))
+{
+    QStringList columns{QStringLiteral("ID")};
+    for (const QString& name : fieldNames_)
+        columns << Sql_Name(name);
+    select_ = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(u", "));
+    titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
+
+    // A catalogue made by another tool may lack the counter: then count.
+    const long long counterParts = Count(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'MainCount') "
+        "OR (type = 'trigger' AND tbl_name = 'Main' AND name IN ('MainCountInsert', 'MainCountDelete'))"), {});
+    countSql_ = counterParts == 3 ? QStringLiteral("SELECT Records FROM MainCount")
+                                  : QStringLiteral("SELECT count(*) FROM Main");
+}
+
+Recordset::~Recordset() = default;
+
+int Recordset::Field_Index(const QString& name) const
+{
+    for (int i = 0; i < fieldNames_.size(); ++i)
+        if (fieldNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError{FieldNotFound, QStringLiteral("The catalogue %1 has no field %2.")
+                                     .arg(connection_->FileName(), name)};
+}
+
+std::optional<Recordset::Row> Recordset::Fetch(const QString& condition,
+                                               const QVariantList& values) const
+{
+    auto statement = connection_->Prepare(select_ + condition);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    if (!statement.Step())
+        return std::nullopt;
+    Row row(fieldNames_.size() + 1);
+    for (int i = 0; i < row.size(); ++i)
+        row[i] = statement.Column(i);
+    return row;
+}
+
+std::optional<Recordset::Row> Recordset::Fetch_Next() const
+{
+    return Fetch(QStringLiteral("WHERE (Title, ID) > (?1, ?2) ") + Forward,
+                 {row_[titleColumn_], row_[0]});
+}
+
+std::optional<Recordset::Row> Recordset::Fetch_Previous() const
+{
+    return Fetch(QStringLiteral("WHERE (Title, ID) < (?1, ?2) ") + Backward,
+                 {row_[titleColumn_], row_[0]});
+}
+
+long long Recordset::Count(const QString& sql, const QVariantList& values) const
+{
+    auto statement = connection_->Prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    statement.Step();
+    return statement.Integer(0);
+}
+
+Recordset::Stamp Recordset::Change_Stamp() const
+{
+    return {Count(QStringLiteral("PRAGMA data_version"), {}),
+            sqlite3_total_changes64(connection_->Handle())};
+}
+
+void Recordset::Become(int action, Where where, std::optional<Row> row,
+                       std::optional<long long> position)
+{
+    if (listener_)
+        listener_->BeforeChange(action);
+    edits_.clear();
+    pending_.reset();
+    where_ = where;
+    if (row) {
+        row_ = std::move(*row);
+        bofToo_ = false;
+    }
+    position_ = position;
+    if (position)
+        positionStamp_ = Change_Stamp();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+// The place one step on from the current (or just deleted) record, when it
+// is known for sure: nothing changed the table since it was counted.
+std::optional<long long> Recordset::Position_After(long long step) const
+{
+    if (!position_ || !(positionStamp_ == Change_Stamp()))
+        return std::nullopt;
+    if (where_ == Where::Current)
+        return *position_ + step;
+    if (where_ == Where::Deleted)  // the successor took the deleted record's place
+        return step > 0 ? *position_ : *position_ - 1;
+    return std::nullopt;
+}
+
+void Recordset::AddNew()
+{
+    if (listener_)
+        listener_->BeforeChange(5);
+    edits_.clear();
+    pending_.emplace();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+QVariant Recordset::Stored_Value(int field, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (numericFields_[field] && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        return QVariant(Time_Value(text));
+    }
+    return value;
+}
+
+void Recordset::SetField(const QString& name, const QVariant& value)
+{
+    const int field = Field_Index(name);
+    if (pending_) {
+        (*pending_)[field] = Stored_Value(field, value);
+        return;
+    }
+    if (where_ == Where::Deleted)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is deleted.")};
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    edits_[field] = Stored_Value(field, value);
+}
+
+QVariant Recordset::Field(const QString& name) const
+{
+    const int field = Field_Index(name);
+    if (pending_) {
+        const auto found = pending_->find(field);
+        return found == pending_->end() ? QVariant() : found->second;
+    }
+    if (where_ == Where::Deleted)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is deleted.")};
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    const auto edited = edits_.find(field);
+    return edited == edits_.end() ? row_[field + 1] : edited->second;
+}
+
+qint64 Recordset::Insert_Pending()
+{
+    QStringList names, places;
+    QVariantList values;
+    for (const auto& [field, value] : *pending_) {
+        names << Sql_Name(fieldNames_[field]);
+        places << QStringLiteral("?%1").arg(values.size() + 1);
+        values << value;
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO Main DEFAULT VALUES")
+        : QStringLiteral("INSERT INTO Main (%1) VALUES (%2)").arg(names.join(u", "), places.join(u", "));
+    auto statement = connection_->Prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    statement.Run();
+    return sqlite3_last_insert_rowid(connection_->Handle());
+}
+
+void Recordset::Update_Current()
+{
+    QStringList assignments;
+    QVariantList values;
+    for (const auto& [field, value] : edits_) {
+        values << value;
+        assignments << QStringLiteral("%1 = ?%2").arg(Sql_Name(fieldNames_[field])).arg(values.size());
+    }
+    values << row_[0];
+    auto statement = connection_->Prepare(
+        QStringLiteral("UPDATE Main SET %1 WHERE ID = ?%2").arg(assignments.join(u", ")).arg(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    statement.Run();
+    if (sqlite3_changes64(connection_->Handle()) == 0)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is no longer in the catalogue %1: "
+                                                    "another program deleted it.")
+                                         .arg(connection_->FileName())};
+}
+
+void Recordset::Update()
+{
+    if (pending_) {
+        const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == Change_Stamp();
+        lastModified_ = Insert_Pending();
+        pending_.reset();
+        // The current record moves one on when the new one sorts before it.
+        if (placeKnown) {
+            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND (Title, ID) < (?2, ?3)"),
+                                {*lastModified_, row_[titleColumn_], row_[0]});
+            positionStamp_ = Change_Stamp();
+        } else {
+            position_.reset();
+        }
+        return;
+    }
+    if (edits_.empty())
+        throw DbError{UpdateWithoutAddNew,
+                      QStringLiteral("Nothing to store: no new record is pending and no field was set.")};
+    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
+    const QVariant title = row_[titleColumn_];
+    Update_Current();
+    edits_.clear();
+    lastModified_ = row_[0].toLongLong();
+    // Read it back: a new title moves it.
+    if (auto row = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
+        row_ = std::move(*row);
+    if (placeKnown && row_[titleColumn_] == title)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
+}
+
+void Recordset::CancelUpdate()
+{
+    pending_.reset();
+    edits_.clear();
+}
+
+void Recordset::Delete()
+{
+    if (where_ != Where::Current || pending_)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current to delete.")};
+    if (listener_)
+        listener_->BeforeChange(7);
+    // Known before, the place passes to the successor (see Position_After).
+    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
+    connection_->Prepare(QStringLiteral("DELETE FROM Main WHERE ID = ?1")).Bind(1, row_[0]).Run();
+    edits_.clear();
+    where_ = Where::Deleted;
+    if (placeKnown)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+void Recordset::MoveFirst()
+{
+    auto row = Fetch(Forward, {});
+    if (!row)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
+    Become(1, Where::Current, std::move(row), 0);
+}
+
+void Recordset::MoveLast()
+{
+    auto row = Fetch(Backward, {});
+    if (!row)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
+    Become(4, Where::Current, std::move(row), std::nullopt);
+}
+
+void Recordset::MoveNext()
+{
+    if (where_ == Where::Eof)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: past the last record.")};
+    if (where_ == Where::Bof) {
+        auto row = Fetch(Forward, {});
+        Become(3, row ? Where::Current : Where::Eof, std::move(row), 0);
+        return;
+    }
+    auto row = Fetch_Next();
+    const auto position = Position_After(1);
+    Become(3, row ? Where::Current : Where::Eof, std::move(row), position);
+}
+
+void Recordset::MovePrevious()
+{
+    if (BOF_())
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: before the first record.")};
+    if (where_ == Where::Eof) {
+        auto row = Fetch(Backward, {});
+        Become(2, row ? Where::Current : Where::Bof, std::move(row), std::nullopt);
+        return;
+    }
+    auto row = Fetch_Previous();
+    const auto position = Position_After(-1);
+    Become(2, row ? Where::Current : Where::Bof, std::move(row), position);
+}
+
+bool Recordset::EOF_() const
+{
+    return where_ == Where::Eof;
+}
+
+bool Recordset::BOF_() const
+{
+    return where_ == Where::Bof || (where_ == Where::Eof && bofToo_);
+}
+
+bool Recordset::AddNewPending() const
+{
+    return pending_.has_value();
+}
+
+long long Recordset::RecordCount() const
+{
+    const Stamp stamp = Change_Stamp();
+    if (count_ < 0 || !(stamp == countStamp_)) {
+        count_ = Count(countSql_, {});
+        countStamp_ = stamp;
+    }
+    return count_;
+}
+
+long long Recordset::AbsolutePosition() const
+{
+    if (where_ != Where::Current || pending_)
+        return -1;
+    const Stamp stamp = Change_Stamp();
+    if (position_ && positionStamp_ == stamp)
+        return *position_;
+    position_ = Count_Position();
+    positionStamp_ = stamp;
+    return *position_;
+}
+
+// Counting walks the index entry by entry, so a record near either end is
+// counted from that end; one further in costs up to the whole table.
+long long Recordset::Count_Position() const
+{
+    const QVariantList key{row_[titleColumn_], row_[0]};
+    const QString before = QStringLiteral(
+        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) < (?1, ?2) LIMIT ?3)");
+    const QString from = QStringLiteral(
+        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) >= (?1, ?2) LIMIT ?3)");
+    const long long total = RecordCount();
+    const long long near = 1024;
+    if (const long long n = Count(before, {key[0], key[1], near}); n < near)
+        return n;
+    if (const long long n = Count(from, {key[0], key[1], near}); n < near)
+        return total - n;
+    const long long half = total / 2 + 1;
+    if (const long long n = Count(before, {key[0], key[1], half}); n < half)
+        return n;
+    return total - Count(from, {key[0], key[1], total});
+}
+
+QByteArray Recordset::LastModified() const
+{
+    if (!lastModified_)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record has been stored yet.")};
+    return QByteArray::number(*lastModified_);
+}
+
+QByteArray Recordset::Bookmark() const
+{
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    return QByteArray::number(row_[0].toLongLong());
+}
+
+void Recordset::SetBookmark(const QByteArray& bookmark)
+{
+    bool ok = false;
+    const qint64 id = bookmark.toLongLong(&ok);
+    auto row = ok ? Fetch(QStringLiteral("WHERE ID = ?1"), {id}) : std::nullopt;
+    if (!row)
+        throw DbError{InvalidBookmark, QStringLiteral("No record of the catalogue %1 has that bookmark.")
+                                           .arg(connection_->FileName())};
+    const bool same = where_ == Where::Current && row_[0].toLongLong() == id;
+    Become(9, Where::Current, std::move(row), same ? Position_After(0) : std::nullopt);
+}
+
+void Recordset::SetIndex(const QString& indexName)
+{
+    auto statement = connection_->Prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Main' COLLATE NOCASE "
+        "AND name = ?1 COLLATE NOCASE"));
+    statement.Bind(1, indexName);
+    if (!statement.Step())
+        throw DbError{IndexNotFound, QStringLiteral("The catalogue %1 has no index %2 on table Main.")
+                                         .arg(connection_->FileName(), indexName)};
+    index_ = statement.Column(0).toString();
+    Requery();
+}
+
+QString Recordset::Index() const
+{
+    return index_;
+}
+
+void Recordset::Requery()
+{
+    auto row = Fetch(Forward, {});
+    edits_.clear();
+    pending_.reset();
+    if (row) {
+        where_ = Where::Current;
+        row_ = std::move(*row);
+        bofToo_ = false;
+        position_ = 0;
+        positionStamp_ = Change_Stamp();
+    } else {
+        where_ = Where::Eof;
+        bofToo_ = true;
+        position_.reset();
+    }
+    if (listener_)
+        listener_->AfterChange();
+}
+
+QStringList Recordset::FieldNames() const
+{
+    return fieldNames_;
+}
+
+QString Recordset::FileName() const
+{
+    return connection_->FileName();
+}
+
+void Recordset::SetListener(RecordsetListener* listener)
+{
+    listener_ = listener;
+}

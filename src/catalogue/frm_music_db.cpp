@@ -1,0 +1,533 @@
+#include "catalogue/frm_music_db.h"
+
+#include "bindings/clipboard.h"
+#include "bindings/clock.h"
+#include "bindings/data_control.h"
+#include "bindings/db_engine.h"
+#include "bindings/message_box.h"
+#include "bindings/mouse_pointer.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/pick_lists.h"
+#include "catalogue/song_record.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// The window's places and sizes are in twips: 15 twips to a logical pixel.
+int Pixels(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+struct Twips {
+    int left, top, width, height;
+};
+
+template <typename Control>
+Control* Place(Control* control, const Twips& place)
+{
+    control->setGeometry(Pixels(place.left), Pixels(place.top), Pixels(place.width),
+                         Pixels(place.height));
+    return control;
+}
+
+QLabel* New_Label(QWidget* parent, const QString& caption, const Twips& place)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);
+    return Place(label, place);
+}
+
+QLineEdit* New_Text_Box(QWidget* parent, const QString& text, const Twips& place,
+                        int maxLength = 32767)
+{
+    auto* box = new QLineEdit(text, parent);
+    box->setMaxLength(maxLength);
+    // The limit counts UTF-16 units and Qt cuts there even inside a character
+    // such as an emoji; a half character would be stored as garbage.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& shown) {
+        if (shown.size() == box->maxLength() && shown.back().isHighSurrogate())
+            box->setText(shown.chopped(1));
+    });
+    return Place(box, place);
+}
+
+QComboBox* New_Combo_Box(QWidget* parent, const QString& text, const Twips& place)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setEditText(text);
+    return Place(box, place);
+}
+
+QPushButton* New_Button(QWidget* parent, const QString& caption, const Twips& place,
+                        const QColor& face = {})
+{
+    auto* button = new QPushButton(caption, parent);
+    if (face.isValid()) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, face);
+        button->setPalette(palette);
+    }
+    return Place(button, place);
+}
+
+// Appends entries at the end of a box's list; what the box shows stays.
+void Append_Items(QComboBox* box, const QStringList& entries)
+{
+    const QString shown = box->currentText();
+    box->addItems(entries);
+    box->setCurrentIndex(-1);
+    box->setEditText(shown);
+}
+
+int Button_Number(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+QPointer<frmMusicDB> openWindow;
+
+}  // namespace
+
+frmMusicDB* frmMusicDB::Show_Window()
+{
+    if (openWindow) {
+        openWindow->show();
+        openWindow->raise();
+        openWindow->activateWindow();
+        return openWindow;
+    }
+    openWindow = new frmMusicDB;
+    openWindow->show();
+    openWindow->Form_Load();
+    return openWindow;
+}
+
+frmMusicDB::frmMusicDB()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Database");
+    Build_Controls();
+    Wire_Events();
+    // The client area's place on the screen; the frame lies outside it.
+    Place(this, {1110, 345, 8085, 3960});
+}
+
+frmMusicDB::~frmMusicDB() = default;
+
+void frmMusicDB::Build_Controls()
+{
+    lblLabels[0] = New_Label(this, "Title:", {0, 60, 495, 255});
+    txtFields[0] = New_Text_Box(this, "", {480, 0, 3375, 285}, 128);
+    txtFields[1] = New_Text_Box(this, "", {480, 360, 3375, 285}, 128);
+    txtFields[2] = New_Text_Box(this, "", {480, 720, 3375, 285}, 32);
+    CboYear = New_Combo_Box(this, "", {4800, 0, 855, 315});
+    CboArtistType = New_Combo_Box(this, "Genre", {4200, 480, 1455, 315});
+    CboRaceType = New_Combo_Box(this, "Race", {4560, 960, 1095, 315});
+    CboMFGOType = New_Combo_Box(this, "MFGO", {4320, 1440, 1335, 315});
+    CboTempo = New_Combo_Box(this, "Tempo", {840, 1800, 1095, 315});
+    Append_Items(CboTempo, Tempo_List());
+    CboSongEnd = New_Combo_Box(this, "Ends", {3000, 1800, 1095, 315});
+    CboSongKey = New_Combo_Box(this, "Combo1", {480, 2280, 615, 315});
+
+    // Locked: the user selects and copies from it, but only the program writes it.
+    TxtPathFileName = new QPlainTextEdit(this);
+    TxtPathFileName->setReadOnly(true);
+    TxtPathFileName->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+    TxtPathFileName->setTabChangesFocus(true);
+    Place(TxtPathFileName, {0, 3240, 6375, 525});
+
+    cmdAdd = New_Button(this, "&Add", {7200, 1800, 975, 300}, QColor(192, 255, 192));
+    cmdRefresh = New_Button(this, "&Refresh", {7200, 2280, 975, 300});
+    cmdUpdate = New_Button(this, "&Update", {7200, 2760, 975, 300}, QColor(255, 224, 192));
+    cmdClose = New_Button(this, "&Close", {7200, 3240, 975, 255}, QColor(192, 255, 255));
+    cmdDelete = New_Button(this, "&Delete", {7200, 3600, 975, 300}, QColor(255, 192, 192));
+
+    lblLabels[1] = New_Label(this, "Artist:", {0, 375, 495, 255});
+    lblLabels[2] = New_Label(this, "Comm:", {0, 720, 495, 255});
+    Label1 = New_Label(this, "Year", {5760, 30, 495, 255});
+    TxtPlayTime = New_Text_Box(this, "Playtime", {3240, 1080, 855, 285});
+    TxtDuration = New_Text_Box(this, "Duration", {480, 1080, 855, 285});
+    TxtIntroTime = New_Text_Box(this, "INtro", {1560, 1080, 735, 285});
+    TxtOvlapTime = New_Text_Box(this, "Ovlap", {2400, 1080, 735, 285});
+    Label2 = New_Label(this, "Key", {0, 2280, 375, 255});
+    Label3 = New_Label(this, "Use this window below to cut & paste title/artist to above",
+                       {720, 2880, 4215, 255});
+    Label4 = New_Label(this, "Song Ends:", {2040, 1800, 855, 255});
+    Label5 = New_Label(this, "Male/Fem", {5640, 1440, 855, 255});
+    Label6 = New_Label(this, "Race", {5760, 980, 495, 255});
+    Label7 = New_Label(this, "Tempo", {240, 1800, 495, 255});
+    Label8 = New_Label(this, "Type", {4200, 240, 495, 255});
+    Label9 = New_Label(this, "Duration           Intro            Overlap      Playtime",
+                       {600, 1440, 3495, 255});
+    TxtDefGenre = New_Text_Box(this, "", {5760, 480, 1095, 285});
+    CmdSort = New_Button(this, "Sort", {120, 2760, 495, 375});
+    CboTop40 = New_Combo_Box(this, "", {4440, 2040, 1455, 315});
+    Label10 = New_Label(this, "Top 40 select", {6120, 2040, 615, 375});
+    Label10->setWordWrap(true);
+    CboDayPart = New_Combo_Box(this, "", {4440, 2520, 855, 315});
+    Label11 = New_Label(this, "Day Part Select", {6120, 2520, 615, 375});
+    Label11->setWordWrap(true);
+
+    datPrimaryRS = new DataControl(this);
+    Place(datPrimaryRS, {1320, 2280, 2715, 345});
+    datPrimaryRS->setRecordSource("select * from [Main] Order by [Title]");
+    datPrimaryRS->setCaption(" Record number");
+
+    datPrimaryRS->Bind("Title", txtFields[0]);
+    datPrimaryRS->Bind("Artist", txtFields[1]);
+    datPrimaryRS->Bind("Comments", txtFields[2]);
+    datPrimaryRS->Bind("Year", CboYear);
+    datPrimaryRS->Bind("ArtistType", CboArtistType);
+    datPrimaryRS->Bind("Race", CboRaceType);
+    datPrimaryRS->Bind("MFGO", CboMFGOType);
+    datPrimaryRS->Bind("Tempo", CboTempo);
+    datPrimaryRS->Bind("SongEnd", CboSongEnd);
+    datPrimaryRS->Bind("SongKey", CboSongKey);
+    datPrimaryRS->Bind("PathFilename", TxtPathFileName);
+    datPrimaryRS->Bind("PlayTime", TxtPlayTime);
+    datPrimaryRS->Bind("Duration", TxtDuration);
+    datPrimaryRS->Bind("IntroTime", TxtIntroTime);
+    datPrimaryRS->Bind("Ovlaptime", TxtOvlapTime);
+    datPrimaryRS->Bind("DayPart", CboDayPart);
+
+    QWidget* tabOrder[] = {txtFields[0], txtFields[1],  txtFields[2], CboYear,      CboArtistType,
+                           CboRaceType,  CboMFGOType,   CboTempo,     CboSongEnd,   CboSongKey,
+                           TxtPathFileName, cmdAdd,     cmdRefresh,   cmdUpdate,    cmdClose,
+                           cmdDelete,    TxtPlayTime,   TxtDuration,  TxtIntroTime, TxtOvlapTime,
+                           TxtDefGenre,  CmdSort,       CboTop40,     CboDayPart};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    txtFields[0]->setFocus();
+
+    // Hidden menus: no menu bar, shown only as popups.
+    MnuSelect = new QMenu("Select", this);
+    MnuSetDefaultGenre = MnuSelect->addAction("Set as default");
+    mnuPick = new QMenu("Pick", this);
+    mnuSetSong = mnuPick->addAction("Set as Song Name");
+    mnuSetArtist = mnuPick->addAction("Set as Artist");
+    mnuSetDate = mnuPick->addAction("Set as Date");
+}
+
+void frmMusicDB::Wire_Events()
+{
+    connect(datPrimaryRS, &DataControl::Reposition, this, &frmMusicDB::datPrimaryRS_Reposition);
+    connect(datPrimaryRS, &DataControl::Validate, this, &frmMusicDB::datPrimaryRS_Validate,
+            Qt::DirectConnection);
+    connect(datPrimaryRS, &DataControl::Error, this, &frmMusicDB::datPrimaryRS_Error,
+            Qt::DirectConnection);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmMusicDB::cmdAdd_Click);
+    connect(cmdUpdate, &QPushButton::clicked, this, &frmMusicDB::cmdUpdate_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmMusicDB::cmdDelete_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmMusicDB::cmdRefresh_Click);
+    connect(CmdSort, &QPushButton::clicked, this, &frmMusicDB::CmdSort_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmMusicDB::cmdClose_Click);
+    connect(CboTop40, &QComboBox::activated, this, &frmMusicDB::CboTop40_Click);
+    connect(mnuSetSong, &QAction::triggered, this, &frmMusicDB::mnuSetSong_Click);
+    connect(mnuSetArtist, &QAction::triggered, this, &frmMusicDB::mnuSetArtist_Click);
+    connect(mnuSetDate, &QAction::triggered, this, &frmMusicDB::mnuSetDate_Click);
+    connect(MnuSetDefaultGenre, &QAction::triggered, this, &frmMusicDB::MnuSetDefaultGenre_Click);
+
+    // Our own popup menus replace the boxes' context menus.
+    TxtDefGenre->setContextMenuPolicy(Qt::PreventContextMenu);
+    TxtPathFileName->setContextMenuPolicy(Qt::PreventContextMenu);
+    TxtPathFileName->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    TxtDefGenre->installEventFilter(this);
+    TxtPathFileName->viewport()->installEventFilter(this);
+}
+
+// ---- Loading and closing
+
+void frmMusicDB::Form_Load()
+{
+    Fill_Lists();
+    const QString fileName = Catalogue_File_Name();
+    datPrimaryRS->setDatabaseName(fileName);
+    try {
+        recset = DBEngine::OpenDatabase(fileName)->OpenRecordset("main");
+        datPrimaryRS->Refresh();
+        if (datPrimaryRS->Recordset().RecordCount() > 0)
+            datPrimaryRS->Recordset().MoveLast();
+    } catch (const DbError& error) {
+        recset.reset();
+        Show_Message(this, "The catalogue cannot be opened.\n" + error.message);
+    }
+}
+
+void frmMusicDB::Fill_Lists()
+{
+    const QDate today = Today();
+    Append_Items(CboYear, Year_List(Year_Of(today)));
+    Append_Items(CboSongKey, Key_List());
+    Append_Items(CboMFGOType, Performer_Type_List());
+    Append_Items(CboRaceType, Race_List());
+    Append_Items(CboTop40, Top40_List(today));
+    Append_Items(CboSongEnd, Song_End_List());
+    Append_Items(CboArtistType, Genre_List());
+    Append_Items(CboDayPart, Day_Part_List());
+}
+
+void frmMusicDB::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void frmMusicDB::Form_Unload()
+{
+    Set_Mouse_Pointer(Default_Pointer);
+}
+
+void frmMusicDB::cmdClose_Click()
+{
+    Set_Mouse_Pointer(Default_Pointer);
+    close();
+}
+
+// ---- Data control events
+
+void frmMusicDB::datPrimaryRS_Reposition()
+{
+    Set_Mouse_Pointer(Default_Pointer);
+    try {
+        const long long position = datPrimaryRS->Recordset().AbsolutePosition();
+        datPrimaryRS->setCaption("Record: " + QString::number(position + 1));
+    } catch (const DbError&) {
+    }
+}
+
+void frmMusicDB::datPrimaryRS_Validate(int /*action*/, bool& /*save*/)
+{
+    try {
+        if (!recset || recset->RecordCount() == 0)
+            return;
+    } catch (const DbError&) {
+        return;
+    }
+    Set_Mouse_Pointer(Hourglass_Pointer);
+}
+
+void frmMusicDB::datPrimaryRS_Error(int /*dataErr*/, int& response)
+{
+    Show_Message(this, "Data error event hit err:" + datPrimaryRS->LastError().message);
+    response = 0;
+}
+
+// ---- Record commands
+
+SongBoxes frmMusicDB::Read_Boxes() const
+{
+    SongBoxes boxes;
+    boxes.title = txtFields[0]->text();
+    boxes.artist = txtFields[1]->text();
+    boxes.comments = txtFields[2]->text();
+    boxes.year = CboYear->currentText();
+    boxes.genre = CboArtistType->currentText();
+    boxes.tempo = CboTempo->currentText();
+    boxes.songEnd = CboSongEnd->currentText();
+    boxes.mfgo = CboMFGOType->currentText();
+    boxes.race = CboRaceType->currentText();
+    boxes.duration = TxtDuration->text();
+    boxes.introTime = TxtIntroTime->text();
+    boxes.ovlapTime = TxtOvlapTime->text();
+    boxes.playTime = TxtPlayTime->text();
+    boxes.pathFileName = TxtPathFileName->toPlainText();
+    boxes.songKey = CboSongKey->currentText();
+    return boxes;
+}
+
+void frmMusicDB::chk_valid_fields()
+{
+    fieldsNOTOK = 0;
+    if (Fields_Not_OK(Read_Boxes()))
+        fieldsNOTOK = 1;
+}
+
+Recordset& frmMusicDB::Open_Recset()
+{
+    if (!recset)
+        throw DbError{NotOpen, "The catalogue " + Catalogue_File_Name() + " is not open."};
+    return *recset;
+}
+
+void frmMusicDB::cmdAdd_Click()
+{
+    chk_valid_fields();
+    if (fieldsNOTOK == 1) {
+        Show_Message(this, "MISSING DATA");
+        fieldsNOTOK = 0;
+        return;
+    }
+    SongBoxes boxes = Read_Boxes();
+    Apply_Default_Genre(boxes, TxtDefGenre->text());
+    CboArtistType->setEditText(boxes.genre);
+    try {
+        Recordset& records = Open_Recset();
+        records.AddNew();
+        try {
+            for (const FieldValue& field : Add_Field_Values(boxes, Year_Of(Today())))
+                records.SetField(field.name, field.value);
+            records.Update();
+        } catch (const DbError&) {
+            records.CancelUpdate();
+            throw;
+        }
+    } catch (const DbError& error) {
+        Show_Message(this, "The record was not added.\n" + error.message);
+        return;
+    }
+    try {
+        Refresh_And_Move_Last();
+    } catch (const DbError& error) {
+        Show_Message(this, "The record was added, but the catalogue was not read again.\n" +
+                               error.message);
+    }
+}
+
+void frmMusicDB::Refresh_And_Move_Last()
+{
+    datPrimaryRS->Refresh();
+    if (datPrimaryRS->Recordset().RecordCount() > 0)
+        datPrimaryRS->Recordset().MoveLast();
+}
+
+void frmMusicDB::cmdUpdate_Click()
+{
+    SongBoxes boxes = Read_Boxes();
+    Apply_Default_Genre(boxes, TxtDefGenre->text());
+    Apply_Non_Song_Rule(boxes, Year_Of(Today()));
+    CboArtistType->setEditText(boxes.genre);
+    CboRaceType->setEditText(boxes.race);
+    CboMFGOType->setEditText(boxes.mfgo);
+    CboYear->setEditText(boxes.year);
+    CboTempo->setEditText(boxes.tempo);
+    try {
+        datPrimaryRS->UpdateRecord();
+    } catch (const DbError&) {
+    }
+    try {
+        Recordset& records = datPrimaryRS->Recordset();
+        records.SetBookmark(records.LastModified());
+    } catch (const DbError&) {
+    }
+}
+
+void frmMusicDB::cmdDelete_Click()
+{
+    const MessageAnswer answer =
+        Show_Message(this, "Are You SURE you want to Delete this Record?",
+                     MessageButtons::YesNoCancel, "Delete Record?");
+    if (answer != MessageAnswer::Yes)
+        return;
+    try {
+        datPrimaryRS->Recordset().Delete();
+    } catch (const DbError&) {
+    }
+    try {
+        datPrimaryRS->Recordset().MoveNext();
+    } catch (const DbError&) {
+    }
+    try {
+        if (datPrimaryRS->Recordset().EOF_())
+            datPrimaryRS->Recordset().MoveLast();
+    } catch (const DbError&) {
+    }
+}
+
+void frmMusicDB::cmdRefresh_Click()
+{
+    try {
+        Refresh_And_Move_Last();
+    } catch (const DbError& error) {
+        Show_Message(this, "The catalogue was not read again.\n" + error.message);
+    }
+}
+
+void frmMusicDB::CmdSort_Click()
+{
+    try {
+        Open_Recset().SetIndex("Title");
+        datPrimaryRS->Refresh();
+    } catch (const DbError& error) {
+        Show_Message(this, "The catalogue was not sorted.\n" + error.message);
+    }
+}
+
+// ---- Editing helpers
+
+bool frmMusicDB::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool ours = watched == TxtDefGenre || watched == TxtPathFileName->viewport();
+    if (!ours || event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+    const int button = Button_Number(static_cast<QMouseEvent*>(event)->button());
+    if (watched == TxtDefGenre)
+        TxtDefGenre_MouseDown(button);
+    else
+        TxtPathFileName_MouseDown(button);
+    // The right button only pops up the menu: the selection stays as it was.
+    return button == 2;
+}
+
+void frmMusicDB::TxtPathFileName_MouseDown(int button)
+{
+    if (button == 2)
+        mnuPick->exec(QCursor::pos());
+}
+
+void frmMusicDB::TxtDefGenre_MouseDown(int button)
+{
+    if (button == 2)
+        MnuSelect->exec(QCursor::pos());
+}
+
+QString frmMusicDB::Picked_Path_Text() const
+{
+    QString selected = TxtPathFileName->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, '\n');
+    Set_Clipboard_Text(selected);
+    return Clipboard_Text();
+}
+
+void frmMusicDB::mnuSetSong_Click()
+{
+    txtFields[0]->setText(Picked_Path_Text());
+}
+
+void frmMusicDB::mnuSetArtist_Click()
+{
+    txtFields[1]->setText(Picked_Path_Text());
+}
+
+void frmMusicDB::mnuSetDate_Click()
+{
+    CboYear->setEditText(Picked_Path_Text());
+}
+
+void frmMusicDB::MnuSetDefaultGenre_Click()
+{
+    TxtDefGenre->setText(CboArtistType->currentText());
+}
+
+void frmMusicDB::CboTop40_Click()
+{
+    txtFields[2]->setText(CboTop40->currentText());
+}

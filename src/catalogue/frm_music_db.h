@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class DataControl;
+class Recordset;
+struct SongBoxes;
+
+// The catalogue window: one song record of table Main at a time, its pick
+// lists and the commands that add, update, delete, refresh and sort records.
+class frmMusicDB : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the catalogue window. When none is open, a new one is built and
+    // the catalogue loaded; closing the window destroys it.
+    static frmMusicDB* Show_Window();
+
+    ~frmMusicDB() override;
+
+    std::array<QLabel*, 3> lblLabels{};
+    std::array<QLineEdit*, 3> txtFields{};  // title, artist, comments
+    QComboBox* CboYear = nullptr;
+    QComboBox* CboArtistType = nullptr;  // the genre
+    QComboBox* CboRaceType = nullptr;
+    QComboBox* CboMFGOType = nullptr;
+    QComboBox* CboTempo = nullptr;
+    QComboBox* CboSongEnd = nullptr;
+    QComboBox* CboSongKey = nullptr;
+    QPlainTextEdit* TxtPathFileName = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* TxtPlayTime = nullptr;
+    QLineEdit* TxtDuration = nullptr;
+    QLineEdit* TxtIntroTime = nullptr;
+    QLineEdit* TxtOvlapTime = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* TxtDefGenre = nullptr;  // the default genre
+    QPushButton* CmdSort = nullptr;
+    QComboBox* CboTop40 = nullptr;
+    QLabel* Label10 = nullptr;
+    QComboBox* CboDayPart = nullptr;
+    QLabel* Label11 = nullptr;
+    DataControl* datPrimaryRS = nullptr;
+
+    QMenu* MnuSelect = nullptr;
+    QAction* MnuSetDefaultGenre = nullptr;
+    QMenu* mnuPick = nullptr;
+    QAction* mnuSetSong = nullptr;
+    QAction* mnuSetArtist = nullptr;
+    QAction* mnuSetDate = nullptr;
+
+    int fieldsNOTOK = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    frmMusicDB();
+    void Build_Controls();
+    void Wire_Events();
+
+    void Form_Load();
+    void Form_Unload();
+    void Fill_Lists();
+    void chk_valid_fields();
+    SongBoxes Read_Boxes() const;
+
+    void datPrimaryRS_Reposition();
+    void datPrimaryRS_Validate(int action, bool& save);
+    void datPrimaryRS_Error(int dataErr, int& response);
+
+    void cmdAdd_Click();
+    void cmdUpdate_Click();
+    void cmdDelete_Click();
+    void cmdRefresh_Click();
+    void CmdSort_Click();
+    void cmdClose_Click();
+
+    void TxtPathFileName_MouseDown(int button);
+    void TxtDefGenre_MouseDown(int button);
+    void mnuSetSong_Click();
+    void mnuSetArtist_Click();
+    void mnuSetDate_Click();
+    void MnuSetDefaultGenre_Click();
+    void CboTop40_Click();
+
+    QString Picked_Path_Text() const;
+    Recordset& Open_Recset();
+    void Refresh_And_Move_Last();
+
+    std::unique_ptr<Recordset> recset;
+};

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "bindings/data_control.h"
+#include "support/catalogue_fixture.h"
+#include "support/test_folder.h"
+
+namespace {
+
+class DataControlTest : public ::testing::Test {
+protected:
+    DataControlTest()
+    {
+        Run_Sql(file, "INSERT INTO Main (Title, Year, Duration, PathFilename) VALUES "
+                      "('Alpha', 1975, 215.2653, '/m/alpha.mp3'), ('Beta', 'c. 1980', NULL, NULL), "
+                      "('Gamma', NULL, 65.3, '/m/gamma.mp3')");
+        year.setEditable(true);
+        control.Bind("title", &title);
+        control.Bind("Year", &year);
+        control.Bind("Duration", &duration);
+        control.Bind("PathFilename", &path);
+        control.setDatabaseName(file);
+        QObject::connect(&control, &DataControl::Validate, [this](int action, bool& save) {
+            validates << QString("%1:%2").arg(action).arg(save);
+            save = save && keepEdits;
+        });
+        QObject::connect(&control, &DataControl::Reposition, [this] { ++repositions; });
+        QObject::connect(&control, &DataControl::Error, [this](int dataErr, int& response) {
+            errors << dataErr;
+            response = 0;
+        });
+    }
+    void Click(const char* name)
+    {
+        for (QPushButton* button : control.findChildren<QPushButton*>())
+            if (button->accessibleName() == name)
+                return QTest::mouseClick(button, Qt::LeftButton);
+        ADD_FAILURE() << "no button " << name;
+    }
+    QStringList Shown() const
+    {
+        return {title.text(), year.currentText(), duration.text(), path.toPlainText()};
+    }
+
+    TestFolder folder;
+    QString file = Make_Catalogue(folder.file("musiclist.mdb"));
+    QLineEdit title, duration;
+    QComboBox year;
+    QPlainTextEdit path;
+    DataControl control;
+    QStringList validates;
+    int repositions = 0;
+    QList<int> errors;
+    bool keepEdits = true;
+};
+
+}  // namespace
+
+TEST_F(DataControlTest, ShowsTheCurrentRecordAndMovesWithItsButtons)
+{
+    EXPECT_EQ(control.caption(), " Record number");
+    EXPECT_EQ(control.size(), QSize(181, 23));
+    EXPECT_FALSE(control.IsOpen());
+    EXPECT_THROW(control.Recordset(), DbError);
+
+    control.Refresh();
+    EXPECT_EQ(Shown(), (QStringList{"Alpha", "1975", "215.2653", "/m/alpha.mp3"}));
+    EXPECT_EQ(repositions, 1);
+
+    Click("Next record");
+    EXPECT_EQ(Shown(), (QStringList{"Beta", "c. 1980", "", ""}));
+    Click("Last record");
+    Click("Next record");  // the bar stays on the last record
+    EXPECT_EQ(Shown(), (QStringList{"Gamma", "", "65.3", "/m/gamma.mp3"}));
+    Click("First record");
+    Click("Previous record");
+    EXPECT_EQ(title.text(), "Alpha");
+    EXPECT_EQ(validates, (QStringList{"3:0", "4:0", "3:0", "1:0", "2:0"}));
+    EXPECT_EQ(repositions, 6);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Moves that code makes on the record set show as well.
+    control.Recordset().MoveLast();
+    EXPECT_EQ(title.text(), "Gamma");
+    EXPECT_EQ(validates.last(), "4:0");
+    EXPECT_EQ(control.Recordset().AbsolutePosition(), 2);
+}
+
+TEST_F(DataControlTest, BarMoveSavesEditsUnlessValidateSaysNo)
+{
+    control.Refresh();
+    title.setText("Alpha edited");
+    duration.setText("1:05.3");
+    Click("Next record");
+    EXPECT_EQ(validates, QStringList{"3:1"});
+    EXPECT_EQ(title.text(), "Beta");
+    EXPECT_EQ(Query_Sql(file, "SELECT Title || ' ' || Duration FROM Main WHERE ID = 1"),
+              QStringList{"Alpha edited 65.3"});
+
+    keepEdits = false;
+    title.setText("Beta dropped");
+    Click("Next record");
+    EXPECT_EQ(title.text(), "Gamma");
+    EXPECT_EQ(Query_Sql(file, "SELECT Title FROM Main WHERE ID = 2"), QStringList{"Beta"});
+}
+
+TEST_F(DataControlTest, PendingNewRecordIsStoredByUpdateRecordOrDroppedByRefresh)
+{
+    control.Refresh();
+    control.Recordset().AddNew();
+    EXPECT_EQ(Shown(), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(validates.last(), "5:0");
+    title.setText("Dropped");
+    control.Refresh();
+    EXPECT_EQ(title.text(), "Alpha");
+    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"3"});
+
+    control.Recordset().AddNew();
+    title.setText("Delta");
+    duration.setText("206.9653");
+    path.setPlainText("/m/delta.mp3");
+    control.UpdateRecord();
+    ::Recordset& set = control.Recordset();
+    set.SetBookmark(set.LastModified());
+    EXPECT_EQ(Shown(), (QStringList{"Delta", "", "206.9653", "/m/delta.mp3"}));
+    EXPECT_EQ(set.AbsolutePosition(), 2);  // Alpha, Beta, Delta, Gamma
+    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"4"});
+
+    // Moving with the bar stores a pending record too.
+    set.AddNew();
+    title.setText("Epsilon");
+    Click("Next record");
+    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main WHERE Title = 'Epsilon'"), QStringList{"1"});
+}
+
+TEST_F(DataControlTest, UpdateRecordStoresEveryBoxIntoTheCurrentRecord)
+{
+    control.Refresh();
+    control.Recordset().MoveNext();  // Beta
+    year.setEditText("1981");
+    duration.setText("");
+    control.UpdateRecord();
+    EXPECT_EQ(Query_Sql(file, "SELECT Title || '|' || Year || '|' || typeof(Year) || '|' || typeof(Duration) "
+                              "FROM Main WHERE ID = 2"),
+              QStringList{"Beta|1981|integer|null"});
+    EXPECT_EQ(control.Recordset().LastModified(), "2");
+}
+
+TEST_F(DataControlTest, FailureOfItsOwnWorkGoesToTheErrorEvent)
+{
+    control.Refresh();
+    title.setText("Alpha edited");
+    Run_Sql(file, "DELETE FROM Main WHERE ID = 1");
+    Click("Next record");
+    EXPECT_EQ(errors, QList<int>{RecordDeleted});
+    EXPECT_TRUE(control.LastError().message.contains(file));
+
+    control.setDatabaseName(folder.file("missing.mdb"));
+    EXPECT_THROW(control.Refresh(), DbError);
+    EXPECT_TRUE(control.IsOpen());  // the open catalogue is kept
+}
