@@ -2,10 +2,11 @@
 // (argument, default 100000), beside the sqlite3 tool running the same SQL on
 // the same file, and prints the peak memory of this process.
 //
-// The tool's figure is the median wall time of `sqlite3 FILE "SQL"` less the
-// median wall time of the same call with a trivial statement, so its process
-// start and file open are left out; ours is the median time of the calls the
-// window makes, in a process that keeps the catalogue open.
+// The tool's figure: one sqlite3 process runs a command's statements 40 times
+// over (the writes on 40 different records where it matters); its wall time,
+// less the median wall time of a process running one trivial statement (start
+// and file open), divided by 40. So the tool, like us, works on an open file
+// with a warm cache. Ours is the median time of the calls the window makes.
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,16 +53,21 @@ double Time_Ms(int runs, const std::function<void()>& command)
     return Median(times);
 }
 
-double Tool_Run_Ms(const QString& file, const QString& sql, int runs)
+const int Tool_Repetitions = 40;
+
+double Tool_Wall_Ms(const QString& file, const QString& script)
 {
-    return Time_Ms(runs, [&] {
-        QProcess tool;
-        tool.setStandardOutputFile(QProcess::nullDevice());
-        tool.start("sqlite3", {"-bail", "-cmd", "PRAGMA busy_timeout = 3000; PRAGMA synchronous = FULL", file, sql});
-        tool.waitForFinished(-1);
-        if (tool.exitCode() != 0)
-            qFatal("sqlite3 failed: %s", tool.readAllStandardError().constData());
-    });
+    QElapsedTimer timer;
+    timer.start();
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start("sqlite3", {"-bail", "-cmd", "PRAGMA busy_timeout = 3000; PRAGMA synchronous = FULL", file});
+    tool.write(script.toUtf8());
+    tool.closeWriteChannel();
+    tool.waitForFinished(-1);
+    if (tool.exitCode() != 0)
+        qFatal("sqlite3 failed: %s", tool.readAllStandardError().constData());
+    return timer.nsecsElapsed() / 1e6;
 }
 
 QString Quoted(const QVariant& value)
@@ -181,8 +187,18 @@ int main(int argc, char** argv)
     std::printf("Catalogue of %d records made in %.0f ms (%.1f MB)\n", records,
                 double(generation.elapsed()), QFileInfo(file).size() / 1e6);
 
-    const double toolStart = Tool_Run_Ms(file, "SELECT 1", runs);
-    auto tool = [&](const QString& sql) { return std::max(0.0, Tool_Run_Ms(file, sql, runs) - toolStart); };
+    std::vector<double> starts;
+    for (int i = 0; i < 7; ++i)
+        starts.push_back(Tool_Wall_Ms(file, "SELECT 1;"));
+    const double toolStart = Median(starts);
+    // The statements of one run of a command, given the run's number.
+    auto toolEach = [&](const std::function<QString(int)>& sqlOf) {
+        QString script;
+        for (int i = 0; i < Tool_Repetitions; ++i)
+            script += sqlOf(i) + "\n";
+        return std::max(0.0, Tool_Wall_Ms(file, script) - toolStart) / Tool_Repetitions;
+    };
+    auto tool = [&](const QString& sql) { return toolEach([&](int) { return sql; }); };
     const QString select = "SELECT " + Columns + " FROM Main ";
     const QString first = select + "ORDER BY Title, ID LIMIT 1;";
     const QString last = select + "ORDER BY Title DESC, ID DESC LIMIT 1;";
@@ -277,12 +293,17 @@ int main(int argc, char** argv)
         if (set.EOF_())
             set.MoveLast();
     });
-    const QVariantList deleteKey = window.Key();
-    rows.push_back({"Delete, MoveNext (MoveLast at the end)", remove,
-                    tool(QString("DELETE FROM Main WHERE ID = %1;").arg(deleteKey[1].toString()) + select
-                         + QString("WHERE (Title, ID) > (%1, %2) ORDER BY Title, ID LIMIT 1;")
-                               .arg(Quoted(deleteKey[0]), deleteKey[1].toString())
-                         + last + position(deleteKey))});
+    // The tool deletes the records now last, one per run.
+    QVector<QVariantList> deleteKeys;
+    for (window.recset->MoveLast(); deleteKeys.size() < Tool_Repetitions + 1; window.recset->MovePrevious())
+        deleteKeys.append({window.recset->Field("Title"), window.recset->Bookmark()});
+    rows.push_back({"Delete, MoveNext (MoveLast at the end)", remove, toolEach([&](int i) {
+                        const QVariantList& key = deleteKeys[i];
+                        return QString("DELETE FROM Main WHERE ID = %1;").arg(key[1].toString()) + select
+                            + QString("WHERE (Title, ID) > (%1, %2) ORDER BY Title, ID LIMIT 1;")
+                                  .arg(Quoted(key[0]), key[1].toString())
+                            + last + position(deleteKeys[i + 1]);
+                    })});
 
     const double refresh = Time_Ms(runs, [&] {
         window.control.Refresh();
@@ -329,7 +350,7 @@ int main(int argc, char** argv)
         const QString ratio = row.tool >= 0.05 ? QString::number(row.ours / row.tool, 'f', 2) : "-";
         std::printf("%-52s %10.2f %10.2f %8s\n", row.command, row.ours, row.tool, qPrintable(ratio));
     }
-    std::printf("\nsqlite3 start and open, subtracted: %.2f ms\n", toolStart);
+    std::printf("\nsqlite3 start and open, subtracted once per %d runs: %.2f ms\n", Tool_Repetitions, toolStart);
     std::printf("Peak memory (VmHWM): %.1f MB\n", Peak_Rss_Kb() / 1024.0);
     return 0;
 }

@@ -33,6 +33,8 @@
 //   whatever it is left at, the control shows no message of its own: the
 //   window reports it, reading the text from LastError(). Operations that code
 //   calls (Refresh, UpdateRecord, Recordset(), moves) throw DbError instead.
+// Until Refresh has opened a catalogue the buttons do nothing. Delete on
+// Recordset() raises Validate(7), then Reposition with the boxes empty.
 class DataControl : public QWidget {
     Q_OBJECT
 public:
