@@ -1,14 +1,21 @@
 #include "tag_editor/frm_first.h"
 
+#include "bindings/data_control.h"
+#include "bindings/db_error.h"
 #include "bindings/file_rename.h"
+#include "bindings/recordset.h"
+#include "catalogue/frm_music_db.h"
 #include "bindings/player_widget.h"
 #include "bindings/twips.h"
 #include "common/numeric_text.h"
 #include "tag_editor/clock_text.h"
 #include "tag_editor/rename_rules.h"
+#include "tag_editor/transfer.h"
 
 #include <QDir>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -177,6 +184,8 @@ void FrmFirst::Wire_Events()
     connect(CmdSetIntroTime, &QPushButton::clicked, this, &FrmFirst::CmdSetIntroTime_Click);
     connect(CmdSetEndTime, &QPushButton::clicked, this, &FrmFirst::CmdSetEndTime_Click);
     TxtSongTitle->installEventFilter(this);
+    connect(CmdXferData, &QPushButton::clicked, this, &FrmFirst::CmdXferData_Click);
+    connect(CmdView, &QPushButton::clicked, this, &FrmFirst::CmdView_Click);
 }
 
 bool FrmFirst::eventFilter(QObject* watched, QEvent* event)
@@ -326,4 +335,36 @@ void FrmFirst::Show_Rename_Result(const QString& failure)
     Label3->setText(failure.isEmpty() ? QStringLiteral("DONE!") : QStringLiteral("FAILED!"));
     Label3->setToolTip(failure);
     Label3->show();
+}
+
+void FrmFirst::CmdView_Click()
+{
+    frmMusicDB::Show_Window()->repaint();
+}
+
+void FrmFirst::CmdXferData_Click()
+{
+    frmMusicDB* catalogue = frmMusicDB::Show_Window();
+    if (SongDuration1.value_or(0) > 0) {
+        SongDuration = SongDuration1;
+        SongDuration1 = 0;
+    }
+    try {
+        catalogue->datPrimaryRS->Recordset().AddNew();
+    } catch (const DbError&) {
+        return;  // no catalogue open: the window has said why
+    }
+    // While the player holds the placeholder, the song is the file just renamed.
+    QString songFile = Player.FileName();
+    if (songFile == QLatin1String(Placeholder) && !RenamedSong.isEmpty())
+        songFile = RenamedSong;
+    const TransferValues values =
+        Transfer_Values(TxtIntroSet->text(), TxtEndSet->text(), SongDuration, songFile);
+    catalogue->TxtIntroTime->setText(values.introTime);
+    catalogue->TxtOvlapTime->setText(values.ovlapTime);
+    catalogue->TxtDuration->setText(values.duration);
+    catalogue->TxtPlayTime->setText(values.playTime);
+    catalogue->TxtPathFileName->setPlainText(values.pathFileName);
+    if (values.title)
+        catalogue->txtFields[0]->setText(*values.title);
 }

@@ -87,6 +87,8 @@ public:
     void CmdSetEndTime_Click();
     void TxtSongTitle_GotFocus();
     void Rename_File();
+    void CmdView_Click();
+    void CmdXferData_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
