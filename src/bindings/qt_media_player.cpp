@@ -176,8 +176,9 @@ void QtMediaPlayer::Media_Status_Changed(QMediaPlayer::MediaStatus status)
 void QtMediaPlayer::Refuse(const QString& reason)
 {
     // One reason per Open: the first one found says the most.
+    const QString shownName = QFileInfo(fileName_).fileName();
     if (errorText_.isEmpty())
-        errorText_ = QFileInfo(fileName_).fileName() + ": " + reason;
+        errorText_ = shownName.isEmpty() ? reason : shownName + ": " + reason;
     player_.setSource(QUrl());
     Set_Stage(Stage::None);
     emit Changed();
