@@ -26,7 +26,8 @@ QtMediaPlayer::QtMediaPlayer(QObject* parent)
             &QtMediaPlayer::Media_Status_Changed);
     connect(&player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) {
-                Refuse(text.isEmpty() ? tr("not a sound file this player can play") : text);
+                if (stage_ != Stage::None)
+                    Refuse(text.isEmpty() ? tr("not a sound file this player can play") : text);
             });
     connect(&player_, &QMediaPlayer::positionChanged, this, &MediaPlayer::Changed);
     connect(&player_, &QMediaPlayer::durationChanged, this, &MediaPlayer::Changed);
@@ -115,8 +116,10 @@ QString QtMediaPlayer::ErrorText() const
 
 void QtMediaPlayer::Play()
 {
-    if (stage_ == Stage::Ready)
+    if (stage_ == Stage::Ready) {
+        replayedAtStart_ = false;
         player_.play();
+    }
 }
 
 void QtMediaPlayer::Pause()
@@ -143,9 +146,22 @@ void QtMediaPlayer::Media_Status_Changed(QMediaPlayer::MediaStatus status)
         loadingSeen_ = stage_ == Stage::Loading;
         break;
     case QMediaPlayer::LoadedMedia:
-        // A "loaded" that comes before "loading" is left over from the previous file.
-        if (loadingSeen_)
-            Set_Stage(Stage::Ready);
+        // A "loaded" that comes before "loading" is left over from the previous file;
+        // one without sound can come just before the error for a file that is not audio.
+        if (stage_ == Stage::Loading && loadingSeen_) {
+            if (player_.hasAudio())
+                Set_Stage(Stage::Ready);
+            else
+                Refuse(tr("not a sound file this player can play"));
+        }
+        break;
+    case QMediaPlayer::EndOfMedia:
+        // Under load the backend can report the end at the very start of playback, a
+        // leftover of the file opened before; playing again once then plays the song.
+        if (player_.position() == 0 && !replayedAtStart_) {
+            replayedAtStart_ = true;
+            player_.play();
+        }
         break;
     case QMediaPlayer::InvalidMedia:
         if (stage_ != Stage::None)
@@ -160,8 +176,9 @@ void QtMediaPlayer::Media_Status_Changed(QMediaPlayer::MediaStatus status)
 void QtMediaPlayer::Refuse(const QString& reason)
 {
     // One reason per Open: the first one found says the most.
+    const QString shownName = QFileInfo(fileName_).fileName();
     if (errorText_.isEmpty())
-        errorText_ = QFileInfo(fileName_).fileName() + ": " + reason;
+        errorText_ = shownName.isEmpty() ? reason : shownName + ": " + reason;
     player_.setSource(QUrl());
     Set_Stage(Stage::None);
     emit Changed();

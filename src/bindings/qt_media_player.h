@@ -41,5 +41,6 @@ private:
     QString errorText_;
     Stage stage_ = Stage::None;
     bool loadingSeen_ = false;
+    bool replayedAtStart_ = false;
     double tagDuration_ = 0;
 };

@@ -57,7 +57,8 @@ protected:
         player.Play();
         ASSERT_TRUE(Eventually([&] {
             return player.PlayState() == MediaPlayer::Playing && player.CurrentPosition() >= seconds;
-        }));
+        })) << "play state " << player.PlayState() << " at " << player.CurrentPosition() << " s, open state "
+            << player.OpenState() << " " << player.ErrorText().toStdString();
     }
 
     TestFolder folder;
@@ -220,9 +221,11 @@ TEST_F(QtMediaPlayerTest, RefusesWhatItCannotPlay)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         Open_Ready(wav);
+        const auto readyBefore = readyMoments.size();
         player.Open(c.name);
         EXPECT_EQ(player.FileName(), c.name);
         ASSERT_TRUE(Eventually([&] { return player.OpenState() == MediaPlayer::Closed; }));
+        EXPECT_EQ(readyMoments.size(), readyBefore);
         EXPECT_TRUE(player.ErrorText().contains(c.reason)) << player.ErrorText().toStdString();
         EXPECT_FALSE(player.ErrorText().isEmpty());
         EXPECT_EQ(player.ReadyState(), MediaPlayer::Uninitialized);
