@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -105,7 +107,16 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         window.File1_dBLClick();
-        if (!QTest::qWaitFor([&] { return window.SongDuration.has_value(); }, 5000))
+        {
+            QEventLoop loop;
+            QObject::connect(&player, &MediaPlayer::ReadyStateChange, &loop, [&] {
+                if (window.SongDuration.has_value())
+                    loop.quit();
+            });
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!window.SongDuration.has_value())
             break;
         loads.push_back(clock.nsecsElapsed() / 1e6);
     }
