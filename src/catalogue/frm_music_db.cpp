@@ -6,6 +6,7 @@
 #include "bindings/db_engine.h"
 #include "bindings/message_box.h"
 #include "bindings/mouse_pointer.h"
+#include "bindings/twips.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/pick_lists.h"
 #include "catalogue/song_record.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-// The window's places and sizes are in twips: 15 twips to a logical pixel.
-int Pixels(int twips)
-{
-    return qRound(twips / 15.0);
-}
-
 struct Twips {
     int left, top, width, height;
 };
@@ -36,8 +31,7 @@ struct Twips {
 template <typename Control>
 Control* Place(Control* control, const Twips& place)
 {
-    control->setGeometry(Pixels(place.left), Pixels(place.top), Pixels(place.width),
-                         Pixels(place.height));
+    ::Place(control, place.left, place.top, place.width, place.height);
     return control;
 }
 
