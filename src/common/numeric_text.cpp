@@ -1,5 +1,6 @@
 #include "common/numeric_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,10 @@ qsizetype Number_Length(const QString& text, qsizetype from)
     return i - from;
 }
 
+// The largest doubles round up past the range at 15 digits and would then read
+// back as 0; this is the largest 15-digit number that still reads back.
+constexpr double Largest_Number = 1.79769313486231e308;
+
 qsizetype Skip_Blanks(const QString& text)
 {
     qsizetype i = 0;
@@ -67,7 +72,7 @@ QString Number_Text(double value)
 {
     if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    return QString::number(std::clamp(value, -Largest_Number, Largest_Number), 'g', 15);
 }
 
 QString Numeric_Text(const QString& text)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 struct ValueCase {
     const char* text;
     const char* expected;
@@ -27,6 +29,16 @@ TEST(NumericText, NumberTextKeepsFifteenDigitsWithoutTrailingZeros)
     EXPECT_EQ(Number_Text(-0.0), "0");
     EXPECT_EQ(Number_Text(12), "12");
     EXPECT_EQ(Number_Text(1.0 / 3), "0.333333333333333");
+}
+
+TEST(NumericText, TheLargestNumbersReadBackAsWritten)
+{
+    for (double value : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                         1.797693134862315e308, 1e308, std::numeric_limits<double>::denorm_min()}) {
+        const QString text = Number_Text(value);
+        EXPECT_EQ(Numeric_Text(text), text) << value;
+    }
+    EXPECT_EQ(Number_Text(std::numeric_limits<double>::max()), "1.79769313486231e+308");
 }
 
 TEST(NumericText, WholeNumberTextMustBeNothingButANumber)

@@ -11,6 +11,8 @@ TEST(ClockText, FormatsSecondsAndMinutes)
         {59.95, "1:00.0"}, {59.97, "1:00.0"}, {119.96, "2:00.0"}, {59.94, "59.9"},
         // Time left past the end shows its size without a sign.
         {-0.3, "0.3"},     {-59.7, "59.7"},
+        // Minutes beyond any integer type still show.
+        {6e21, "100000000000000000000:00.0"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(Clock_Text(seconds), text) << seconds;
