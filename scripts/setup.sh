@@ -14,6 +14,7 @@ packages=(
   fonts-liberation
   sox libsox-fmt-mp3 lame
   xvfb xauth
+  clang-14 libclang-rt-14-dev
 )
 
 sudo_cmd=()
