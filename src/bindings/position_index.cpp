@@ -42,7 +42,10 @@ PositionIndex::PositionIndex(std::shared_ptr<DbConnection> connection, long long
 }
 
 // Each step lets SQLite skip `spacing` entries of the index inside one query,
-// which is far cheaper than handing every key out.
+// far cheaper than handing every key out. The step starts at the checkpoint's
+// title, not at its key: a bound on (Title, ID) would be tested on every entry
+// skipped, one on Title alone is a plain seek. So the entries of that title
+// before the key are counted and skipped too.
 void PositionIndex::Build()
 {
     checkpoints_.clear();
@@ -52,9 +55,11 @@ void PositionIndex::Build()
     std::optional<RecordKey> key = Read_Key(first);
     for (long long before = 0; key; before += spacing_) {
         checkpoints_.push_back({*key, before});
+        auto sameTitle = connection_->Prepare(QStringLiteral("SELECT count(*) FROM Main WHERE Title = ?1 AND ID < ?2"));
+        sameTitle.Bind(1, key->title).Bind(2, key->id).Step();
         auto next = connection_->Prepare(QStringLiteral(
-            "SELECT Title, ID FROM Main WHERE (Title, ID) > (?1, ?2) ORDER BY Title, ID LIMIT 1 OFFSET ?3"));
-        next.Bind(1, key->title).Bind(2, key->id).Bind(3, spacing_ - 1);
+            "SELECT Title, ID FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1 OFFSET ?2"));
+        next.Bind(1, key->title).Bind(2, sameTitle.Integer(0) + spacing_);
         key = Read_Key(next);
     }
     builtAt_ = connection_->Changes();
