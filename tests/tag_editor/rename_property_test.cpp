@@ -20,32 +20,36 @@
 #include <optional>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr unsigned Sequences = 200;  // seeds 1..Sequences
-constexpr int Steps_Per_Sequence = 60;
+constexpr int Steps_Per_Sequence = 80;
 constexpr int Max_Name_Bytes = 255;
 
 const QStringList Folder_Names = {"songs", "Rock~Pop `70s", "Музыка", "🎧 mixes", "a.b~c`d"};
 const QStringList Plain_Titles = {"Morning Tide", "Song", "Летний дождь", "夏の雨", "Καλημέρα",
                                   "أغنية", "🎸 Riff", "🎵🎶", "Café", "Cafe\u0301", "Mr. Blue Sky",
-                                  "Vol.2", "1.5 Miles", "No\u00A0Break", " Spaced ", "..."};
+                                  "Vol.2", "1.5 Miles", "No\u00A0Break", " Spaced ", "...", ""};
 const QStringList Signed_Titles = {"Rock~Pop Anthem", "Don`t Stop", "A~B~C", "`Intro", "Tide`intro",
-                                   "Song~4.5`x", "Tide`1`2", "Song~123.4", "Song`1:05.3", "~", "`"};
+                                   "Song~4.5`x", "Tide`1`2", "Song~123.4", "Song`1:05.3", "~", "`",
+                                   "AC\\DC"};
 const QStringList Marks = {"", "", "`12.3", "~4.5", "`12.3~4.5", "`8.0", "~10.0", "`0", "`"};
 const QStringList Extensions = {".mp3", ".wav", ".mp2", ".mpeg", ".wave"};
 const QStringList Long_Pieces = {"a", "ü", "夏", "🎵", " ", "."};
-const QStringList Typed_Titles = {"Evening Tide", "Вечерний звон", "夜の海", "🎹 Keys", "Vol. 3", " ", "",
-                                  "Rock~Pop", "Don`t", "AC/DC", "Back\\slash", "Two\nLines", "Tab\there"};
+const QStringList Typed_Titles = {"Evening Tide", "Вечерний звон", "夜の海", "🎹 Keys", "Vol. 3", " ",
+                                  "", "Rock~Pop", "Don`t", "AC/DC", "Back\\slash", "Two\nLines", "Tab\there"};
 
 int Bytes(const QString& text)
 {
     return int(text.toUtf8().size());
 }
 
-QString Own_Name(const QString& fullName)
+// The name on disk: a "\\" is part of it, though names read it as a separator.
+QString Disk_Name(const QString& fullName)
 {
-    return fullName.mid(Last_Separator(fullName) + 1);
+    return fullName.section(u'/', -1);
 }
 
 // Marks compared by value; an absent mark only equals an absent one.
@@ -76,6 +80,7 @@ struct Totals {
     int sequences = 0;
     int steps = 0;
     int renamed = 0;        // "DONE!" and the file has a new name
+    int renamedTyped = 0;   // of these, with a title the operator typed
     int doneUnchanged = 0;  // "DONE!" and the composed name was the old one
     int refused = 0;        // "FAILED!"
     std::map<QString, int> reasons;
@@ -107,6 +112,11 @@ public:
     {
         folder_ = root_.path() + u'/' + Pick(Folder_Names);
         QDir().mkpath(folder_);
+        // A few titles and extensions shared by many files, so marking collides.
+        for (int i = Between(2, 4); i > 0; --i)
+            titles_ << Library_Title();
+        for (int i = Between(1, 3); i > 0; --i)
+            extensions_ << Pick(Extensions);
         for (int i = Between(3, 10); i > 0; --i) {
             const QString name = Library_Name();
             if (!QFile::exists(folder_ + u'/' + name))
@@ -145,6 +155,8 @@ private:
     std::optional<QByteArray> added_;
     std::optional<QByteArray> removed_;
     QStringList log_;
+    QStringList titles_;
+    QStringList extensions_;
     int nextContent_ = 0;
 
     int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
@@ -166,16 +178,22 @@ private:
         }
     }
 
-    QString Library_Name()
+    QString Library_Title()
     {
-        const QString mark = Pick(Marks);
-        const QString extension = Pick(Extensions);
         const int kind = Between(0, 9);
         if (kind < 2)  // within a few bytes of the limit, or right at it
-            return Long_Title(Between(240, Max_Name_Bytes), Bytes(mark + extension)) + mark + extension;
+            return Long_Title(Between(235, Max_Name_Bytes), Bytes(u".mpeg"_s));
         if (kind < 4)
-            return Pick(Signed_Titles) + mark + extension;
-        return Pick(Plain_Titles) + mark + extension;
+            return Pick(Signed_Titles);
+        return Pick(Plain_Titles);
+    }
+
+    QString Library_Name()
+    {
+        QString name = Pick(titles_) + Pick(Marks) + Pick(extensions_);
+        while (Bytes(name) > Max_Name_Bytes)
+            name.remove(0, name.front().isHighSurrogate() ? 2 : 1);
+        return name;
     }
 
     QByteArray Write(const QString& name)
@@ -287,7 +305,7 @@ private:
         removed_ = Read_All(path);
         QFile::remove(path);
         Tick();
-        return "delete behind its back " + Own_Name(path);
+        return "delete behind its back " + Disk_Name(path);
     }
 
     // Often a name that the next rename of the loaded song would take.
@@ -295,9 +313,10 @@ private:
     {
         QString name = Library_Name();
         if (Chance(0.6)) {
-            const QString intro = Chance(0.5) ? Mark_For_Name(window_->TxtCUpTime->text()) : window_->Introstr;
-            const QString end = Chance(0.5) ? Mark_For_Name(window_->TxtCDnTime->text()) : window_->Tildestr;
-            name = Own_Name(Compose_Marked_Name({{}, window_->SongNameOnly, intro, end, window_->FileExten}));
+            const FrmFirst& w = *window_;
+            const QString intro = Chance(0.5) ? Mark_For_Name(w.TxtCUpTime->text()) : w.Introstr;
+            const QString end = Chance(0.5) ? Mark_For_Name(w.TxtCDnTime->text()) : w.Tildestr;
+            name = Disk_Name(Compose_Marked_Name({{}, w.SongNameOnly, intro, end, w.FileExten}));
         }
         if (name.isEmpty() || Bytes(name) > Max_Name_Bytes || name.contains(u'/')
             || QFile::exists(folder_ + u'/' + name)) {
@@ -312,7 +331,7 @@ private:
     QString Step()
     {
         const int roll = Between(0, 99);
-        if (roll < 15)
+        if (roll < 15 || (player_.fileName == u"exp.wav" && Chance(0.3)))
             return Load();
         if (roll < 37)
             return Play();
@@ -365,20 +384,23 @@ private:
         std::map<QByteArray, QString> expected = before.nameOf;
         if (removed_)
             expected.erase(*removed_);
-        if (added_)
-            expected[*added_] = after.nameOf.count(*added_) ? after.nameOf.at(*added_) : QString();
         const int expectedCount = before.count - (removed_ ? 1 : 0) + (added_ ? 1 : 0);
         ASSERT_EQ(after.count, expectedCount) << "a file went missing or appeared";
         ASSERT_EQ(int(after.nameOf.size()), after.count) << "two files now share a content";
+        if (added_) {
+            ASSERT_EQ(after.nameOf.count(*added_), 1u);
+        }
 
-        std::vector<std::pair<QString, QString>> renames;  // old own name, new own name
+        std::vector<std::pair<QString, QString>> renames;  // old name, new name
         for (const auto& [content, oldName] : expected) {
             const auto now = after.nameOf.find(content);
             ASSERT_NE(now, after.nameOf.end()) << "the content of " << oldName.toStdString() << " is gone";
-            if (now->second != oldName && content != added_)
+            if (now->second != oldName)
                 renames.emplace_back(oldName, now->second);
         }
 
+        EXPECT_EQ(window_->SetIntro == 1, model_.introPending);
+        EXPECT_EQ(window_->SetTilde == 1, model_.endPending);
         if (!attempt_) {
             EXPECT_TRUE(renames.empty()) << "renamed with no rename due: " << renames[0].first.toStdString();
             return;
@@ -396,10 +418,11 @@ private:
     void Check_Done(const Files& before, const Files& after,
                     const std::vector<std::pair<QString, QString>>& renames)
     {
-        const QString oldName = Own_Name(attempt_->file);
+        const QString oldName = Disk_Name(attempt_->file);
         const QString newFull = window_->FreezeTitle;
-        ASSERT_EQ(newFull.left(Last_Separator(newFull) + 1), folder_ + u'/');
-        const QString newName = Own_Name(newFull);
+        ASSERT_EQ(newFull.left(newFull.lastIndexOf(u'/') + 1), folder_ + u'/');
+        const QString newName = Disk_Name(newFull);
+        SCOPED_TRACE(("renamed \"" + oldName + "\" to \"" + newName + "\"").toStdString());
         const auto song = std::find_if(before.nameOf.begin(), before.nameOf.end(),
                                        [&](const auto& entry) { return entry.second == oldName; });
         ASSERT_NE(song, before.nameOf.end()) << "\"DONE!\" for a file that was not there";
@@ -409,11 +432,11 @@ private:
             ++totals_.doneUnchanged;
         } else {
             ++totals_.renamed;
+            totals_.renamedTyped += attempt_->typedTitle ? 1 : 0;
             model_.typedInForce.reset();
         }
 
         const std::optional<QString> title = Catalogue_Title(newFull);
-        SCOPED_TRACE(("renamed \"" + oldName + "\" to \"" + newName + "\"").toStdString());
         if (attempt_->typedTitle) {
             EXPECT_EQ(title, *attempt_->typedTitle) << "not the title typed";
         } else {
@@ -434,15 +457,18 @@ private:
 
         // The boxes show what the name now holds (the title box reports a
         // non-breaking space as a plain one).
+        const QString introBox = window_->TxtIntroSet->text();
+        const QString endBox = window_->TxtEndSet->text();
         EXPECT_EQ(window_->TxtSongTitle->toPlainText(), title.value_or(QString()).replace(QChar::Nbsp, u' '));
-        EXPECT_TRUE(Same_Mark(window_->TxtIntroSet->text(), now.intro)) << window_->TxtIntroSet->text().toStdString();
-        EXPECT_TRUE(Same_Mark(window_->TxtEndSet->text(), now.end)) << window_->TxtEndSet->text().toStdString();
+        EXPECT_TRUE(Same_Mark(introBox, now.intro)) << introBox.toStdString();
+        EXPECT_TRUE(Same_Mark(endBox, now.end)) << endBox.toStdString();
     }
 
     void Check_Refused(const std::vector<std::pair<QString, QString>>& renames)
     {
         ++totals_.refused;
-        EXPECT_TRUE(renames.empty()) << "\"FAILED!\" but " << renames[0].first.toStdString() << " was renamed";
+        EXPECT_TRUE(renames.empty()) << "\"FAILED!\" but " << renames[0].first.toStdString()
+                                     << " was renamed";
         QString reason = window_->Label3->toolTip();
         EXPECT_FALSE(reason.isEmpty()) << "\"FAILED!\" without a reason";
         EXPECT_EQ(player_.fileName, attempt_->file) << "the player no longer holds the song";
@@ -464,8 +490,9 @@ TEST(RenameProperty, RenamingNeverLosesAFileItsContentOrItsTitle)
             break;
         }
     }
-    std::cout << "sequences " << totals.sequences << ", steps " << totals.steps << ", renamed "
-              << totals.renamed << ", done without a change of name " << totals.doneUnchanged
+    std::cout << "sequences " << totals.sequences << " (seeds 1.." << Sequences << "), steps "
+              << totals.steps << ", renamed " << totals.renamed << " (" << totals.renamedTyped
+              << " with a typed title), done with the name unchanged " << totals.doneUnchanged
               << ", refused " << totals.refused << '\n';
     for (const auto& [reason, count] : totals.reasons)
         std::cout << "  refused " << count << "x: " << reason.toStdString() << '\n';
