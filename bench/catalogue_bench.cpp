@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
@@ -41,10 +42,13 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double Time_Ms(int runs, const std::function<void()>& command)
+// `prepare`, when given, runs untimed before each run.
+double Time_Ms(int runs, const std::function<void()>& command, const std::function<void()>& prepare = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         command();
@@ -207,11 +211,25 @@ int main(int argc, char** argv)
                        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) >= (%1, %2) LIMIT 1024);")
             .arg(Quoted(key[0]), key[1].toString());
     };
-    auto fullPosition = [&](const QVariantList& key) {
-        return position(key)
-            + QString("SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) < (%1, %2) LIMIT %3);")
-                  .arg(Quoted(key[0]), key[1].toString())
-                  .arg(records / 2 + 1);
+    // A place far from both ends: the near counts, about log2(records / 1024)
+    // key comparisons to find the checkpoint before it, then the count from
+    // that checkpoint (half the spacing of 1024 on average).
+    const int comparisons = int(std::ceil(std::log2(records / 1024.0 + 1)));
+    std::unique_ptr<Window> keys;  // a window of its own to find the checkpoints' keys
+    auto farPosition = [&](const QVariantList& key) {
+        Recordset& set = *keys->recset;
+        set.SetBookmark(key[1].toByteArray());
+        for (int i = 0; i < 512 && !set.BOF_(); ++i)
+            set.MovePrevious();
+        if (set.BOF_())
+            set.MoveFirst();
+        const QString checkpoint = QString("(%1, %2)").arg(Quoted(set.Field("Title")), QString(set.Bookmark()));
+        const QString place = QString("(%1, %2)").arg(Quoted(key[0]), key[1].toString());
+        QString sql = position(key);
+        for (int i = 0; i < comparisons; ++i)
+            sql += QString("SELECT (%1 COLLATE NOCASE, %2) < %3;").arg(Quoted(key[0]), key[1].toString(), checkpoint);
+        return sql + QString("SELECT count(*) FROM Main WHERE (Title, ID) >= %1 AND (Title, ID) < %2;")
+                         .arg(checkpoint, place);
     };
     std::vector<Row> rows;
 
@@ -222,6 +240,7 @@ int main(int argc, char** argv)
         caption = window.control.caption();
     });
     Window window(file);
+    keys = std::make_unique<Window>(file);
     const QVariantList lastKey = window.Key();
     const QString openSql = "PRAGMA journal_mode = WAL; SELECT name FROM sqlite_master WHERE type = 'table' AND "
                             "name = 'Main'; SELECT name, type FROM pragma_table_info('Main');"
@@ -282,7 +301,7 @@ int main(int argc, char** argv)
                     tool(QString("INSERT INTO Main (%1) VALUES (%2, 'a', 'b', 1975, 'c', 'd', 'e', 'f', 'g', "
                                  "215.2653, 0, 0, 0, 'h', 'i', 'j');")
                              .arg(Fields.join(", "), Quoted(newKey[0]))
-                         + select + "WHERE ID = " + newKey[1].toString() + ";" + fullPosition(newKey))});
+                         + select + "WHERE ID = " + newKey[1].toString() + ";" + farPosition(newKey))});
 
     // Delete of the current record, MoveNext, MoveLast at the end.
     window.set().MoveLast();
@@ -341,7 +360,19 @@ int main(int argc, char** argv)
     int next = 0;
     const double jump = Time_Ms(runs, [&] { window.set().SetBookmark(bookmarks[next++]); });
     rows.push_back({"Bookmark to a middle record, position", jump,
-                    tool(select + "WHERE ID = " + middle[1].toString() + ";" + fullPosition(middle))});
+                    tool(select + "WHERE ID = " + middle[1].toString() + ";" + farPosition(middle))});
+
+    // Another program's write drops the checkpoints: the first place far from
+    // both ends after it costs one pass over the index to rebuild them.
+    next = 0;
+    const double rebuild = Time_Ms(runs, [&] { window.set().SetBookmark(bookmarks[next++]); }, [&] {
+        window.recset->SetBookmark(bookmarks[next]);
+        window.recset->SetField("Comments", "Other " + QString::number(next));
+        window.recset->Update();
+    });
+    rows.push_back({"Bookmark to a middle record after another's write", rebuild,
+                    tool(QString("SELECT Title, ID FROM Main ORDER BY Title, ID LIMIT 1 OFFSET %1;").arg(records - 1)
+                         + select + "WHERE ID = " + middle[1].toString() + ";" + farPosition(middle))});
 
     std::printf("Open caption: \"%s\"\n\n", qPrintable(caption));
     std::printf("%-52s %10s %10s %8s\n", "Command (median)", "ours ms", "sqlite3 ms", "ratio");

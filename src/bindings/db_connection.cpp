@@ -119,6 +119,13 @@ DbStatement DbConnection::Prepare(const QString& sql)
     return DbStatement(*this, found->second);
 }
 
+ChangeStamp DbConnection::Changes()
+{
+    auto version = Prepare(QStringLiteral("PRAGMA data_version"));
+    version.Step();
+    return {version.Integer(0), sqlite3_total_changes64(handle_)};
+}
+
 void DbConnection::Fail(int code, const QString& doing) const
 {
     const QString reason = QString::fromUtf8(sqlite3_errmsg(handle_));

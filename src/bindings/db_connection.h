@@ -11,6 +11,14 @@ struct sqlite3;
 struct sqlite3_stmt;
 class DbConnection;
 
+// Where the file stands: it moves whenever any connection, this one too,
+// changed the file.
+struct ChangeStamp {
+    long long dataVersion = -1;  // other connections' commits
+    long long changes = -1;      // rows this connection wrote
+    bool operator==(const ChangeStamp&) const = default;
+};
+
 // One use of a cached prepared statement: bind, step, read. Reset (and its
 // read lock let go) when it goes out of scope, so no statement stays open
 // between commands.
@@ -45,6 +53,7 @@ public:
     sqlite3* Handle() const { return handle_; }
     const QString& FileName() const { return fileName_; }
     DbStatement Prepare(const QString& sql);
+    ChangeStamp Changes();
 
     // Throws the DbError for SQLite's result `code`; `doing` names the
     // operation ("store the record").

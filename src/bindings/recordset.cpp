@@ -10,13 +10,18 @@ namespace {
 const QString Forward = QStringLiteral("ORDER BY Title, ID LIMIT 1");
 const QString Backward = QStringLiteral("ORDER BY Title DESC, ID DESC LIMIT 1");
 
+// Index entries a place may cost to count: near either end, or past the
+// nearest checkpoint.
+constexpr long long Checkpoint_Spacing = 1024;
+
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList fieldNames,
                      QVector<bool> numericFields)
     : connection_(std::move(connection)),
       fieldNames_(std::move(fieldNames)),
-      numericFields_(std::move(numericFields))
+      numericFields_(std::move(numericFields)),
+      positions_(connection_, Checkpoint_Spacing)
 {
     QStringList columns{QStringLiteral("ID")};
     for (const QString& name : fieldNames_)
@@ -78,10 +83,14 @@ long long Recordset::Count(const QString& sql, const QVariantList& values) const
     return statement.Integer(0);
 }
 
-Recordset::Stamp Recordset::Change_Stamp() const
+ChangeStamp Recordset::Change_Stamp() const
 {
-    return {Count(QStringLiteral("PRAGMA data_version"), {}),
-            sqlite3_total_changes64(connection_->Handle())};
+    return connection_->Changes();
+}
+
+RecordKey Recordset::Key() const
+{
+    return {row_[titleColumn_], row_[0]};
 }
 
 void Recordset::Become(int action, Where where, std::optional<Row> row,
@@ -209,10 +218,13 @@ void Recordset::Update_Current()
 
 void Recordset::Update()
 {
+    const ChangeStamp before = Change_Stamp();
     if (pending_) {
-        const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == Change_Stamp();
+        const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == before;
         lastModified_ = Insert_Pending();
         pending_.reset();
+        if (const auto stored = Fetch(QStringLiteral("WHERE ID = ?1"), {*lastModified_}))
+            positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
         // The current record moves one on when the new one sorts before it.
         if (placeKnown) {
             *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND (Title, ID) < (?2, ?3)"),
@@ -226,15 +238,16 @@ void Recordset::Update()
     if (edits_.empty())
         throw DbError{UpdateWithoutAddNew,
                       QStringLiteral("Nothing to store: no new record is pending and no field was set.")};
-    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
-    const QVariant title = row_[titleColumn_];
+    const bool placeKnown = position_ && positionStamp_ == before;
+    const RecordKey old = Key();
     Update_Current();
     edits_.clear();
     lastModified_ = row_[0].toLongLong();
     // Read it back: a new title moves it.
     if (auto row = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
         row_ = std::move(*row);
-    if (placeKnown && row_[titleColumn_] == title)
+    positions_.Own_Write(before, old, Key());
+    if (placeKnown && row_[titleColumn_] == old.title)
         positionStamp_ = Change_Stamp();
     else
         position_.reset();
@@ -253,8 +266,10 @@ void Recordset::Delete()
     if (listener_)
         listener_->BeforeChange(7);
     // Known before, the place passes to the successor (see Position_After).
-    const bool placeKnown = position_ && positionStamp_ == Change_Stamp();
+    const ChangeStamp before = Change_Stamp();
+    const bool placeKnown = position_ && positionStamp_ == before;
     connection_->Prepare(QStringLiteral("DELETE FROM Main WHERE ID = ?1")).Bind(1, row_[0]).Run();
+    positions_.Own_Write(before, Key(), std::nullopt);
     edits_.clear();
     where_ = Where::Deleted;
     if (placeKnown)
@@ -326,7 +341,7 @@ bool Recordset::AddNewPending() const
 
 long long Recordset::RecordCount() const
 {
-    const Stamp stamp = Change_Stamp();
+    const ChangeStamp stamp = Change_Stamp();
     if (count_ < 0 || !(stamp == countStamp_)) {
         count_ = Count(countSql_, {});
         countStamp_ = stamp;
@@ -338,7 +353,7 @@ long long Recordset::AbsolutePosition() const
 {
     if (where_ != Where::Current || pending_)
         return -1;
-    const Stamp stamp = Change_Stamp();
+    const ChangeStamp stamp = Change_Stamp();
     if (position_ && positionStamp_ == stamp)
         return *position_;
     position_ = Count_Position();
@@ -346,8 +361,8 @@ long long Recordset::AbsolutePosition() const
     return *position_;
 }
 
-// Counting walks the index entry by entry, so a record near either end is
-// counted from that end; one further in costs up to the whole table.
+// A place near either end is counted from that end; one further in from the
+// nearest checkpoint.
 long long Recordset::Count_Position() const
 {
     const QVariantList key{row_[titleColumn_], row_[0]};
@@ -355,16 +370,11 @@ long long Recordset::Count_Position() const
         "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) < (?1, ?2) LIMIT ?3)");
     const QString from = QStringLiteral(
         "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) >= (?1, ?2) LIMIT ?3)");
-    const long long total = RecordCount();
-    const long long near = 1024;
-    if (const long long n = Count(before, {key[0], key[1], near}); n < near)
+    if (const long long n = Count(before, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
         return n;
-    if (const long long n = Count(from, {key[0], key[1], near}); n < near)
-        return total - n;
-    const long long half = total / 2 + 1;
-    if (const long long n = Count(before, {key[0], key[1], half}); n < half)
-        return n;
-    return total - Count(from, {key[0], key[1], total});
+    if (const long long n = Count(from, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
+        return RecordCount() - n;
+    return positions_.Position(Key());
 }
 
 QByteArray Recordset::LastModified() const

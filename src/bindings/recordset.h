@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "bindings/db_error.h"
+#include "bindings/position_index.h"
 
 class DbConnection;
 
@@ -115,11 +116,6 @@ public:
 private:
     enum class Where { Bof, Current, Deleted, Eof };
     using Row = QVector<QVariant>;  // ID, then the fields in table order
-    struct Stamp {
-        long long dataVersion = -1;
-        long long changes = -1;
-        bool operator==(const Stamp&) const = default;
-    };
 
     int Field_Index(const QString& name) const;
     std::optional<Row> Fetch(const QString& condition, const QVariantList& values) const;
@@ -131,7 +127,8 @@ private:
     QVariant Stored_Value(int field, const QVariant& value) const;
     qint64 Insert_Pending();
     void Update_Current();
-    Stamp Change_Stamp() const;
+    ChangeStamp Change_Stamp() const;
+    RecordKey Key() const;
     long long Count(const QString& sql, const QVariantList& values) const;
 
     std::shared_ptr<DbConnection> connection_;
@@ -151,7 +148,8 @@ private:
     std::optional<qint64> lastModified_;
 
     mutable long long count_ = -1;
-    mutable Stamp countStamp_;
+    mutable ChangeStamp countStamp_;
     mutable std::optional<long long> position_;
-    mutable Stamp positionStamp_;
+    mutable ChangeStamp positionStamp_;
+    mutable PositionIndex positions_;
 };

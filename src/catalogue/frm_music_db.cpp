@@ -98,6 +98,13 @@ int Button_Number(Qt::MouseButton button)
 
 QPointer<frmMusicDB> openWindow;
 
+// No catalogue open, or no record current: the command has nothing to act on
+// and goes on quietly. Any other failure is a write that did not happen.
+bool Nothing_To_Act_On(const DbError& error)
+{
+    return error.number == NoCurrentRecord || error.number == NotOpen;
+}
+
 }  // namespace
 
 frmMusicDB* frmMusicDB::Show_Window()
@@ -415,7 +422,12 @@ void frmMusicDB::cmdUpdate_Click()
     CboTempo->setEditText(boxes.tempo);
     try {
         datPrimaryRS->UpdateRecord();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        if (!Nothing_To_Act_On(error)) {
+            // Going on would show the stored record in place of what was typed.
+            Show_Message(this, "The record was not stored.\n" + error.message);
+            return;
+        }
     }
     try {
         Recordset& records = datPrimaryRS->Recordset();
@@ -433,7 +445,13 @@ void frmMusicDB::cmdDelete_Click()
         return;
     try {
         datPrimaryRS->Recordset().Delete();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        if (!Nothing_To_Act_On(error)) {
+            // Moving on would look as if the record were gone.
+            Set_Mouse_Pointer(Default_Pointer);
+            Show_Message(this, "The record was not deleted.\n" + error.message);
+            return;
+        }
     }
     try {
         datPrimaryRS->Recordset().MoveNext();

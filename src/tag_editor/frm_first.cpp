@@ -184,6 +184,7 @@ void FrmFirst::Wire_Events()
     connect(CmdSetIntroTime, &QPushButton::clicked, this, &FrmFirst::CmdSetIntroTime_Click);
     connect(CmdSetEndTime, &QPushButton::clicked, this, &FrmFirst::CmdSetEndTime_Click);
     TxtSongTitle->installEventFilter(this);
+    connect(TxtSongTitle, &QTextEdit::textChanged, this, [this] { TitleEdited = true; });
     connect(CmdXferData, &QPushButton::clicked, this, &FrmFirst::CmdXferData_Click);
     connect(CmdView, &QPushButton::clicked, this, &FrmFirst::CmdView_Click);
 }
@@ -232,6 +233,7 @@ void FrmFirst::File1_dBLClick()
         RenamedSong.clear();
     }
     TxtSongTitle->setPlainText(SongNameOnly);
+    TitleEdited = false;
     TxtIntroSet->setText(Introstr);
     TxtEndSet->setText(Tildestr);
 }
@@ -299,7 +301,9 @@ void FrmFirst::Rename_File()
     TmpFile = Player.FileName();
     if (SetIntro == 1)
         Introstr = Mark_For_Name(TxtIntroSet->text());
-    if (ChangeFileName == 1) {
+    // An unedited box holds the stored title already; taking it would count a
+    // title read from the name as typed.
+    if (ChangeFileName == 1 && TitleEdited) {
         SongNameOnly = TxtSongTitle->toPlainText();
         TitleTyped = true;
     }

@@ -72,6 +72,9 @@ public:
     // The title was taken from the box since the file was loaded, so a name
     // outside the layout may be replaced by it.
     bool TitleTyped = false;
+    // The operator changed the title box since the program last wrote it; until
+    // then the box holds `SongNameOnly` (as the box shows it, spaces altered).
+    bool TitleEdited = false;
     // Where the last rename put the song, for a transfer while the player
     // holds the placeholder.
     QString RenamedSong;

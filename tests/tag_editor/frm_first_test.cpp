@@ -238,6 +238,36 @@ TEST_F(TagEditor, TypedTitleIsUsedOnlyWithAPendingMark)
     EXPECT_EQ(folder.names(), QStringList{"Evening Tide`12.3.mp3"});
 }
 
+TEST_F(TagEditor, TitleBoxTheOperatorDidNotEditIsNoTypedTitle)
+{
+    // Entering the box, or a title typed and then written over by a double-click
+    // while playing, leaves the box holding the title read from the name.
+    const struct { const char* loaded; bool typeThenReload; const char* renamed; } cases[] = {
+        {"Rock~Pop Anthem.mp3", false, "Rock~Pop Anthem.mp3"},
+        {"Rock~Pop Anthem.mp3", true, "Rock~Pop Anthem.mp3"},
+        {"No\u00A0Break.mp3", false, "No\u00A0Break~4.5.mp3"},
+    };
+    for (const auto& c : cases) {
+        TestFolder caseFolder;
+        caseFolder.write(QString::fromUtf8(c.loaded), "tune");
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select(QString::fromUtf8(c.loaded));
+        window->File1_dBLClick();
+        player.duration = 200;
+        if (c.typeThenReload) {
+            typeTitle("Evening Tide");
+            playTo(195.5);
+            window->File1_dBLClick();
+        } else {
+            window->TxtSongTitle_GotFocus();
+            playTo(195.5);
+        }
+        window->CmdSetEndTime_Click();
+        stopAndTick();
+        EXPECT_EQ(caseFolder.names(), QStringList{QString::fromUtf8(c.renamed)}) << c.loaded;
+    }
+}
+
 TEST_F(TagEditor, MarksOfAMinuteOrMoreGoIntoTheNameAsSeconds)
 {
     song("Song.mp3");

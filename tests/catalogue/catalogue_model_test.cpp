@@ -1,0 +1,799 @@
+// Random command sequences on the catalogue window, checked after every step
+// against a plain model of table Main: what the file holds (read through a
+// connection of its own), which record the window shows, its boxes and its
+// caption. Fixed seeds, so a failure prints the seed and the steps that led
+// to it and replays the same way.
+#include "bindings/clock.h"
+#include "bindings/data_control.h"
+#include "bindings/message_box.h"
+#include "bindings/mouse_pointer.h"
+#include "bindings/recordset.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/frm_music_db.h"
+#include "tag_editor/frm_first.h"
+
+#include "support/catalogue_fixture.h"
+#include "support/fake_player.h"
+#include "support/test_folder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Sequences = 150;
+constexpr int Steps_Per_Sequence = 60;
+constexpr int Current_Year = 2003;
+
+// Table Main's fields in table order, and the window's box for each.
+enum Field {
+    Title, Artist, Comments, Year, ArtistType, Tempo, SongEnd, MFGO, Race,
+    Duration, IntroTime, Ovlaptime, PlayTime, PathFilename, SongKey, DayPart, Field_Count
+};
+const char* const Field_Names[Field_Count] = {
+    "Title", "Artist", "Comments", "Year", "ArtistType", "Tempo", "SongEnd", "MFGO", "Race",
+    "Duration", "IntroTime", "Ovlaptime", "PlayTime", "PathFilename", "SongKey", "DayPart"};
+
+bool Is_Time(int field)
+{
+    return field >= Duration && field <= PlayTime;
+}
+
+using Boxes = std::array<QString, Field_Count>;
+using Values = std::array<QVariant, Field_Count>;  // invalid = NULL, qlonglong, double or QString
+
+// ---- What the window and the file do with texts, said independently
+
+int Box_Limit(int field)
+{
+    return field == Title || field == Artist ? 128 : field == Comments ? 32 : 0;
+}
+
+// A text put into a box: cut at the box's limit, never inside a character.
+QString Cut(int field, QString text)
+{
+    const int limit = Box_Limit(field);
+    if (limit > 0 && text.size() > limit) {
+        text.truncate(limit);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
+// Seconds of a time text: "m:ss.s", else the leading decimal number, else 0.
+double Seconds(const QString& text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d+):(\\d+(?:\\.\\d*)?)"));
+    static const QRegularExpression number(QStringLiteral("^[-+]?(?:\\d+\\.?\\d*|\\.\\d+)"));
+    if (const auto m = clock.match(text); m.hasMatch())
+        return m.captured(1).toDouble() * 60 + m.captured(2).toDouble();
+    const auto m = number.match(text);
+    return m.hasMatch() ? m.captured(0).toDouble() : 0;
+}
+
+// Year's NUMERIC affinity, for the texts used here: digits become a number.
+QVariant Year_Value(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,15}$"));
+    return digits.match(text).hasMatch() ? QVariant(text.toLongLong()) : QVariant(text);
+}
+
+// What the data control stores from a box's text (Update, or a move that saves).
+QVariant Stored_From_Box(int field, const QString& text)
+{
+    if (Is_Time(field))
+        return text.trimmed().isEmpty() ? QVariant() : QVariant(Seconds(text));
+    if (field == Year)
+        return Year_Value(text);
+    return text;
+}
+
+// What Add stores from the boxes, with its fallbacks for empty choices.
+Values Added_From_Boxes(const Boxes& boxes, const QString& defaultGenre)
+{
+    Values v;
+    auto orElse = [](const QString& text, const char* fallback) {
+        return text.isEmpty() ? QString(fallback) : text;
+    };
+    v[Title] = boxes[Title];
+    v[Artist] = boxes[Artist];
+    v[Comments] = boxes[Comments];
+    v[Year] = boxes[Year].isEmpty() ? QVariant(qlonglong(Current_Year)) : Year_Value(boxes[Year]);
+    v[ArtistType] = defaultGenre.isEmpty() ? boxes[ArtistType] : defaultGenre;
+    v[Tempo] = orElse(boxes[Tempo], "M-M");
+    v[SongEnd] = orElse(boxes[SongEnd], "Fade");
+    v[MFGO] = orElse(boxes[MFGO], "Group");
+    v[Race] = orElse(boxes[Race], "White");
+    for (int f : {Duration, IntroTime, Ovlaptime, PlayTime})
+        v[f] = Seconds(boxes[f]);
+    v[PathFilename] = boxes[PathFilename];
+    v[SongKey] = boxes[SongKey];
+    return v;  // no DayPart
+}
+
+QString Shown_Text(int field, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Double: return Cut(field, QString::number(value.toDouble(), 'g', 15));
+    default: return Cut(field, value.toString());
+    }
+}
+
+bool Same_Value(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double)
+        return std::abs(a.toDouble() - b.toDouble()) <= 1e-9 * std::max(1.0, std::abs(a.toDouble()));
+    return a == b;
+}
+
+QString Describe(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: return "NULL";
+    case QMetaType::QString: return '"' + value.toString() + '"';
+    default: return value.toString();
+    }
+}
+
+// SQLite's NOCASE: UTF-8 bytes compared with only A-Z folded.
+std::string Nocase_Key(const QString& title)
+{
+    std::string key = title.toStdString();
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return key;
+}
+
+struct Row {
+    qlonglong id;
+    Values values;
+};
+
+bool Before(const Row& a, const Row& b)
+{
+    const std::string ka = Nocase_Key(a.values[Title].toString());
+    const std::string kb = Nocase_Key(b.values[Title].toString());
+    const bool less = std::lexicographical_compare(
+        ka.begin(), ka.end(), kb.begin(), kb.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    if (less)
+        return true;
+    return ka == kb && a.id < b.id;
+}
+
+// ---- The model: table Main and what the window holds
+
+struct Model {
+    std::vector<Row> rows;  // in (Title, ID) order
+    qlonglong nextId = 1;
+    bool open = false;
+    std::optional<qlonglong> current;  // the record current (before AddNew, while one is pending)
+    bool pending = false;              // a new record begun on the data control's set
+    Boxes boxes;                       // what each bound box holds
+    Boxes shown;                       // what the data control last put into them
+    QString defaultGenre;
+    QStringList messages;              // the message boxes the step must show
+
+    void Sort() { std::stable_sort(rows.begin(), rows.end(), Before); }
+
+    int Index_Of(qlonglong id) const
+    {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == id)
+                return int(i);
+        return -1;
+    }
+
+    qlonglong Insert(const Values& values)
+    {
+        rows.push_back({nextId, values});
+        Sort();
+        return nextId++;
+    }
+
+    void Store_Boxes_Into(qlonglong id)
+    {
+        Values& v = rows[Index_Of(id)].values;
+        for (int f = 0; f < Field_Count; ++f)
+            v[f] = Stored_From_Box(f, boxes[f]);
+        Sort();
+    }
+
+    Values Boxes_As_New_Record() const
+    {
+        Values v;
+        for (int f = 0; f < Field_Count; ++f)
+            v[f] = Stored_From_Box(f, boxes[f]);
+        return v;
+    }
+
+    // A record became current (or none): the boxes show it.
+    void Show(std::optional<qlonglong> id)
+    {
+        current = id;
+        pending = false;
+        for (int f = 0; f < Field_Count; ++f)
+            boxes[f] = id ? Shown_Text(f, rows[Index_Of(*id)].values[f]) : QString();
+        shown = boxes;
+    }
+
+    std::optional<qlonglong> First() const { return rows.empty() ? std::nullopt : std::optional(rows.front().id); }
+    std::optional<qlonglong> Last() const { return rows.empty() ? std::nullopt : std::optional(rows.back().id); }
+
+    std::optional<qlonglong> Neighbour(qlonglong id, int step) const
+    {
+        const int i = Index_Of(id) + step;
+        return i >= 0 && i < int(rows.size()) ? std::optional(rows[i].id) : std::nullopt;
+    }
+};
+
+// ---- Texts the operator types
+
+QString Emoji()
+{
+    return QString::fromUtf8("🎵");
+}
+
+const QStringList& Titles()
+{
+    static const QStringList titles = {
+        "", " ", "   ", "Alpha", "alpha", "ALPHA", "Beta", "beta song", "Zulu", "zebra", "Ab", "aB",
+        "_under", "[bracket", QString::fromUtf8("é accent"), QString::fromUtf8("É Accent"),
+        QString::fromUtf8("Straße"), QString::fromUtf8("Ελληνικά"), QString::fromUtf8("日本語のうた"),
+        QString::fromUtf8("Мария"), Emoji() + " Tune", "Tune " + Emoji(), QString(130, 'L'),
+        QString(127, 'E') + Emoji(), "Mixed CASE", "mixed case"};
+    return titles;
+}
+
+const QStringList& Artists()
+{
+    static const QStringList artists = {"", " ", "The Gulls", QString::fromUtf8("Мария & José"),
+                                        QString::fromUtf8("😀"), QString(140, 'a'), "Zed"};
+    return artists;
+}
+
+// Texts for the other boxes a sequence may type into.
+QStringList Choices(int field)
+{
+    switch (field) {
+    case Comments: return {"", "NEW", "RECUR", QString(40, 'c'), QString::fromUtf8("日本"), QString::fromUtf8("😀😀")};
+    case Year: return {"", "1975", "2003", "c. 1975", QString::fromUtf8("Ελ")};
+    case ArtistType: return {"", "Jazz", "Rock", "*SPOT*", "*PSA*", "R&b"};
+    case Tempo: return {"", "M-M", "S-F"};
+    case SongEnd: return {"", "Fade", "Cold"};
+    case MFGO: return {"", "Male", "Group"};
+    case Race: return {"", "White", "None", "Latino"};
+    case Duration: case IntroTime: case Ovlaptime: case PlayTime:
+        return {"", "0", "12.5", "215.2653", "1:05.3", "abc", "8.3"};
+    case SongKey: return {"", "F#", "Bb"};
+    case DayPart: return {"", "0", "3"};
+    default: return {};
+    }
+}
+
+// What the tag editor holds when "Transfer Info" is pressed, and the title
+// the catalogue gets from the file name.
+struct Transfer_Case {
+    QString file;
+    QString title;
+    double length;
+    QString intro, end;                                     // the tag editor's marks
+    QString duration, introTime, ovlapTime, playTime;       // what the boxes get
+};
+
+const std::vector<Transfer_Case>& Transfer_Cases()
+{
+    static const std::vector<Transfer_Case> cases = {
+        {"/songs/Morning Tide`12.3~8.3.mp3", "Morning Tide", 215.2653, "12.3", "8.3",
+         "215.2653", "12.3", "8.3", "206.9653"},
+        {QString::fromUtf8("/songs/Ελληνικά ") + Emoji() + ".mp3", QString::fromUtf8("Ελληνικά ") + Emoji(),
+         180, "", "", "180", "0", "0", "180"},
+        {"/songs/zulu.wav", "zulu", 12.5, "1.5", "", "12.5", "1.5", "0", "12.5"},
+        {"/songs/" + QString(140, 'L') + ".mp3", QString(128, 'L'), 60, "", "2", "60", "0", "2", "58"},
+    };
+    return cases;
+}
+
+// ---- The window's boxes by field
+
+QString Box_Text(frmMusicDB* w, int field)
+{
+    switch (field) {
+    case Title: return w->txtFields[0]->text();
+    case Artist: return w->txtFields[1]->text();
+    case Comments: return w->txtFields[2]->text();
+    case Year: return w->CboYear->currentText();
+    case ArtistType: return w->CboArtistType->currentText();
+    case Tempo: return w->CboTempo->currentText();
+    case SongEnd: return w->CboSongEnd->currentText();
+    case MFGO: return w->CboMFGOType->currentText();
+    case Race: return w->CboRaceType->currentText();
+    case Duration: return w->TxtDuration->text();
+    case IntroTime: return w->TxtIntroTime->text();
+    case Ovlaptime: return w->TxtOvlapTime->text();
+    case PlayTime: return w->TxtPlayTime->text();
+    case PathFilename: return w->TxtPathFileName->toPlainText();
+    case SongKey: return w->CboSongKey->currentText();
+    default: return w->CboDayPart->currentText();
+    }
+}
+
+void Type_Into(frmMusicDB* w, int field, const QString& text)
+{
+    switch (field) {
+    case Title: w->txtFields[0]->setText(text); break;
+    case Artist: w->txtFields[1]->setText(text); break;
+    case Comments: w->txtFields[2]->setText(text); break;
+    case Year: w->CboYear->setEditText(text); break;
+    case ArtistType: w->CboArtistType->setEditText(text); break;
+    case Tempo: w->CboTempo->setEditText(text); break;
+    case SongEnd: w->CboSongEnd->setEditText(text); break;
+    case MFGO: w->CboMFGOType->setEditText(text); break;
+    case Race: w->CboRaceType->setEditText(text); break;
+    case Duration: w->TxtDuration->setText(text); break;
+    case IntroTime: w->TxtIntroTime->setText(text); break;
+    case Ovlaptime: w->TxtOvlapTime->setText(text); break;
+    case PlayTime: w->TxtPlayTime->setText(text); break;
+    case SongKey: w->CboSongKey->setEditText(text); break;
+    case DayPart: w->CboDayPart->setEditText(text); break;
+    default: break;  // the path box is locked
+    }
+}
+
+QPushButton* Bar_Button(frmMusicDB* w, const char* name)
+{
+    for (QPushButton* button : w->datPrimaryRS->findChildren<QPushButton*>())
+        if (button->accessibleName() == name)
+            return button;
+    return nullptr;
+}
+
+frmMusicDB* Open_Catalogue_Window()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<frmMusicDB*>(window); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// ---- The file, read as another program would
+
+std::vector<Row> Table_Rows(sqlite3* db)
+{
+    std::vector<Row> rows;
+    sqlite3_stmt* statement = nullptr;
+    QString sql = "SELECT ID";
+    for (const char* name : Field_Names)
+        sql += QString(", ") + name;
+    sql += " FROM Main ORDER BY Title, ID";
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        Row row{sqlite3_column_int64(statement, 0), {}};
+        for (int f = 0; f < Field_Count; ++f) {
+            switch (sqlite3_column_type(statement, f + 1)) {
+            case SQLITE_INTEGER: row.values[f] = qlonglong(sqlite3_column_int64(statement, f + 1)); break;
+            case SQLITE_FLOAT: row.values[f] = sqlite3_column_double(statement, f + 1); break;
+            case SQLITE_NULL: break;
+            default:
+                row.values[f] = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, f + 1)));
+            }
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// ---- One sequence
+
+class Sequence {
+public:
+    Sequence(unsigned seed, const QString& folder, FrmFirst& editor, FakePlayer& player)
+        : seed_(seed), random_(seed), folder_(folder), editor_(editor), player_(player)
+    {
+        QDir().mkpath(folder);
+        Set_Catalogue_Folder(folder);
+        const QString file = Make_Catalogue(folder + "/musiclist.mdb");
+        sqlite3_open(file.toUtf8().constData(), &db_);
+        Seed_Records();
+        Set_Message_Answerer([this](const MessageShown& shown) {
+            messages_ << shown.text;
+            return shown.buttons == MessageButtons::Ok ? MessageAnswer::Ok : answer_;
+        });
+    }
+
+    ~Sequence()
+    {
+        if (window_)
+            window_->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Set_Message_Answerer({});
+        sqlite3_close(db_);
+    }
+
+    // Runs the steps; false (and a test failure naming the seed) at the first
+    // difference from the model.
+    bool Run(int steps)
+    {
+        Open();
+        if (!Check())
+            return false;
+        for (int i = 0; i < steps; ++i) {
+            Step();
+            ++stepsRun_;
+            if (!Check())
+                return false;
+        }
+        return true;
+    }
+
+    int Steps_Run() const { return stepsRun_; }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+    template <typename List>
+    auto Pick_From(const List& list) { return list[Pick(int(list.size()))]; }
+
+    void Log(const QString& what) { trail_ << what; }
+
+    void Seed_Records()
+    {
+        const int count = Pick(5);
+        for (int i = 0; i < count; ++i) {
+            Values v;
+            v[Title] = Cut(Title, Pick_From(Titles()));
+            v[Artist] = Cut(Artist, Pick_From(Artists()));
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db_, "INSERT INTO Main (Title, Artist) VALUES (?1, ?2)", -1, &statement, nullptr);
+            for (int f : {Title, Artist}) {
+                const QByteArray text = v[f].toString().toUtf8();
+                sqlite3_bind_text(statement, f + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            sqlite3_step(statement);
+            sqlite3_finalize(statement);
+            model_.Insert(v);
+        }
+        Log(QString("seeded %1 records").arg(count));
+    }
+
+    void Open()
+    {
+        window_ = frmMusicDB::Show_Window();
+        Opened();
+    }
+
+    void Opened()
+    {
+        model_.open = true;
+        model_.defaultGenre.clear();
+        model_.Show(model_.Last());
+    }
+
+    void Type(int field, const QString& text)
+    {
+        Type_Into(window_, field, text);
+        model_.boxes[field] = Cut(field, text);
+    }
+
+    // Types into a few boxes, sometimes the default genre as well.
+    void Type_Some()
+    {
+        const int count = 1 + Pick(3);
+        for (int i = 0; i < count; ++i) {
+            const int field = Pick(Field_Count);
+            if (field == PathFilename)
+                continue;
+            const QString text = field == Title ? Pick_From(Titles())
+                               : field == Artist ? Pick_From(Artists())
+                                                 : Pick_From(Choices(field));
+            Type(field, text);
+            Log(QString("  type %1 = \"%2\"").arg(Field_Names[field], text.left(20)));
+        }
+        if (Chance(10)) {
+            const QString genre = Pick_From(QStringList{"", "Rock", "*WEATHER*"});
+            window_->TxtDefGenre->setText(genre);
+            model_.defaultGenre = genre;
+            Log("  default genre = " + genre);
+        }
+    }
+
+    void Step()
+    {
+        if (!model_.open) {
+            if (Chance(50)) {
+                Log("reopen");
+                Open();
+            } else {
+                Transfer();
+            }
+            return;
+        }
+        const int roll = Pick(100);
+        if (roll < 22) Add();
+        else if (roll < 38) Update();
+        else if (roll < 48) Delete();
+        else if (roll < 54) Refresh();
+        else if (roll < 59) Sort();
+        else if (roll < 79) Bar_Move();
+        else if (roll < 88) Transfer();
+        else if (roll < 96) { Log("type"); Type_Some(); }
+        else Close();
+    }
+
+    void Add()
+    {
+        Type(Title, Pick_From(Titles()));
+        Type(Artist, Pick_From(Artists()));
+        Log(QString("add \"%1\" / \"%2\"").arg(model_.boxes[Title].left(20), model_.boxes[Artist].left(20)));
+        if (Chance(40))
+            Type_Some();
+        window_->cmdAdd->click();
+        if (model_.boxes[Title].isEmpty() || model_.boxes[Artist].isEmpty()) {
+            model_.messages << "MISSING DATA";
+            return;
+        }
+        model_.Insert(Added_From_Boxes(model_.boxes, model_.defaultGenre));
+        model_.Show(model_.Last());
+    }
+
+    // Update first sets the boxes by the default genre and the non-song rule.
+    void Apply_Update_Rules()
+    {
+        if (!model_.defaultGenre.isEmpty())
+            model_.boxes[ArtistType] = model_.defaultGenre;
+        if (model_.boxes[ArtistType].startsWith('*')) {
+            model_.boxes[Race] = "None";
+            model_.boxes[MFGO] = "Other";
+            model_.boxes[Year] = QString::number(Current_Year);
+            model_.boxes[Tempo] = "M-M";
+        }
+    }
+
+    void Update()
+    {
+        Log("update");
+        if (Chance(80))
+            Type_Some();
+        window_->cmdUpdate->click();
+        Apply_Update_Rules();
+        if (model_.pending) {
+            model_.Show(model_.Insert(model_.Boxes_As_New_Record()));
+        } else if (model_.current) {
+            model_.Store_Boxes_Into(*model_.current);
+            model_.Show(model_.current);
+        }
+        // With no record current nothing is stored and the boxes keep what they hold.
+    }
+
+    void Delete()
+    {
+        answer_ = Pick_From(std::array{MessageAnswer::Yes, MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel});
+        Log(QString("delete, answered %1").arg(int(answer_)));
+        window_->cmdDelete->click();
+        model_.messages << "Are You SURE you want to Delete this Record?";
+        if (answer_ != MessageAnswer::Yes || !model_.current)
+            return;
+        if (model_.pending) {
+            // Nothing stored to delete: the pending record is dropped by the move on.
+            const auto next = model_.Neighbour(*model_.current, 1);
+            model_.Show(next ? next : model_.Last());
+            return;
+        }
+        const int index = model_.Index_Of(*model_.current);
+        model_.rows.erase(model_.rows.begin() + index);
+        if (index < int(model_.rows.size()))
+            model_.Show(model_.rows[index].id);
+        else
+            model_.Show(model_.Last());
+    }
+
+    void Refresh()
+    {
+        Log("refresh");
+        window_->cmdRefresh->click();
+        model_.Show(model_.Last());
+    }
+
+    void Sort()
+    {
+        Log("sort");
+        window_->CmdSort->click();
+        model_.Show(model_.First());
+    }
+
+    // The data control's bar: edited boxes are stored before the move.
+    void Bar_Move()
+    {
+        static const char* const names[] = {"First record", "Previous record", "Next record", "Last record"};
+        const int action = Pick(4);
+        Log(QString("bar: %1").arg(names[action]));
+        if (Chance(40))
+            Type_Some();
+        Bar_Button(window_, names[action])->click();
+
+        const bool edited = model_.boxes != model_.shown;
+        if (edited) {
+            if (model_.pending) {
+                model_.Insert(model_.Boxes_As_New_Record());
+            } else if (model_.current) {
+                model_.Store_Boxes_Into(*model_.current);
+            } else {
+                model_.messages << "Data error event hit err:No record is current.";
+                return;
+            }
+        }
+        model_.pending = false;
+        if (model_.rows.empty()) {
+            model_.Show(std::nullopt);
+            return;
+        }
+        const std::optional<qlonglong> from = model_.current;
+        std::optional<qlonglong> to;
+        switch (action) {
+        case 0: to = model_.First(); break;
+        case 1: to = from ? model_.Neighbour(*from, -1) : std::nullopt; if (!to) to = model_.First(); break;
+        case 2: to = from ? model_.Neighbour(*from, 1) : std::nullopt; if (!to) to = model_.Last(); break;
+        default: to = model_.Last(); break;
+        }
+        model_.Show(to);
+    }
+
+    // "Transfer Info" in the tag editor, with a scripted player.
+    void Transfer()
+    {
+        const Transfer_Case& c = Pick_From(Transfer_Cases());
+        Log("transfer " + c.title.left(20));
+        player_.fileName = c.file;
+        player_.playState = MediaPlayer::Stopped;
+        player_.becomeReady(c.length);
+        editor_.TxtIntroSet->setText(c.intro);
+        editor_.TxtEndSet->setText(c.end);
+        editor_.CmdXferData->click();
+        if (!model_.open) {
+            window_ = Open_Catalogue_Window();
+            Opened();
+        }
+        model_.pending = true;
+        model_.boxes = {};
+        model_.shown = {};
+        model_.boxes[Title] = c.title;
+        model_.boxes[PathFilename] = c.file;
+        model_.boxes[Duration] = c.duration;
+        model_.boxes[IntroTime] = c.introTime;
+        model_.boxes[Ovlaptime] = c.ovlapTime;
+        model_.boxes[PlayTime] = c.playTime;
+        if (Chance(50)) {
+            Log("  and types");
+            Type_Some();
+        }
+    }
+
+    void Close()
+    {
+        Log("close");
+        window_->cmdClose->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model_.open = false;
+        model_.pending = false;
+        model_.current.reset();
+    }
+
+    // ---- The check after every step
+
+    bool Fail(const QString& what)
+    {
+        ADD_FAILURE() << "seed " << seed_ << ", after step " << stepsRun_ << ": " << what.toStdString()
+                      << "\nsteps:\n  " << trail_.join("\n  ").toStdString();
+        return false;
+    }
+
+    bool Check()
+    {
+        if (messages_ != model_.messages)
+            return Fail("messages [" + messages_.join(" | ") + "], expected [" + model_.messages.join(" | ") + "]");
+        messages_.clear();
+        model_.messages.clear();
+
+        const std::vector<Row> table = Table_Rows(db_);
+        if (table.size() != model_.rows.size())
+            return Fail(QString("the table holds %1 records, the model %2").arg(table.size()).arg(model_.rows.size()));
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].id != model_.rows[i].id)
+                return Fail(QString("record %1 in title order has ID %2, the model %3")
+                                .arg(i).arg(table[i].id).arg(model_.rows[i].id));
+            for (int f = 0; f < Field_Count; ++f)
+                if (!Same_Value(table[i].values[f], model_.rows[i].values[f]))
+                    return Fail(QString("record ID %1 field %2 holds %3, the model %4")
+                                    .arg(table[i].id).arg(Field_Names[f], Describe(table[i].values[f]),
+                                                          Describe(model_.rows[i].values[f])));
+        }
+
+        if (!model_.open)
+            return true;
+        if (!window_)
+            return Fail("the window is gone");
+        for (int f = 0; f < Field_Count; ++f)
+            if (Box_Text(window_, f) != model_.boxes[f])
+                return Fail(QString("box %1 shows \"%2\", the model \"%3\"")
+                                .arg(Field_Names[f], Box_Text(window_, f), model_.boxes[f]));
+        const int position = model_.pending || !model_.current ? 0 : model_.Index_Of(*model_.current) + 1;
+        if (window_->datPrimaryRS->caption() != QString("Record: %1").arg(position))
+            return Fail(QString("caption \"%1\", expected Record: %2").arg(window_->datPrimaryRS->caption()).arg(position));
+        Recordset& set = window_->datPrimaryRS->Recordset();
+        if (set.AddNewPending() != model_.pending)
+            return Fail(QString("a new record pending: %1, the model %2").arg(set.AddNewPending()).arg(model_.pending));
+        if (model_.current && !model_.pending) {
+            try {
+                if (set.Bookmark() != QByteArray::number(*model_.current))
+                    return Fail("current record ID " + set.Bookmark() + ", the model " + QString::number(*model_.current));
+            } catch (const DbError& error) {
+                return Fail("no current record: " + error.message);
+            }
+        }
+        if (Mouse_Pointer() != Default_Pointer)
+            return Fail("the hourglass stays");
+        return true;
+    }
+
+    unsigned seed_;
+    std::mt19937 random_;
+    QString folder_;
+    FrmFirst& editor_;
+    FakePlayer& player_;
+    sqlite3* db_ = nullptr;
+    QPointer<frmMusicDB> window_;
+    Model model_;
+    QStringList messages_;
+    MessageAnswer answer_ = MessageAnswer::Yes;
+    QStringList trail_;
+    int stepsRun_ = 0;
+};
+
+}  // namespace
+
+TEST(CatalogueModel, RandomCommandSequencesKeepEveryRecordTheModelHolds)
+{
+    TestFolder folder;
+    Set_Today(QDate(Current_Year, 7, 4));
+    FakePlayer player;
+    FrmFirst editor(player);
+    editor.Timer1->stop();
+
+    int failed = 0;
+    long long steps = 0;
+    int sequences = 0;
+    for (unsigned seed = 1; seed <= Sequences && failed < 3; ++seed) {
+        Sequence sequence(seed, folder.file(QString("run%1").arg(seed)), editor, player);
+        if (!sequence.Run(Steps_Per_Sequence))
+            ++failed;
+        steps += sequence.Steps_Run();
+        ++sequences;
+    }
+    std::printf("catalogue model: %d sequences, %lld steps checked\n", sequences, steps);
+    Set_Catalogue_Folder({});
+    Set_Today({});
+}
