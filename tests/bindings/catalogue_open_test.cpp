@@ -2,13 +2,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bindings/db_engine.h"
+#include "support/as_nobody.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
 
@@ -148,27 +146,17 @@ TEST(CatalogueOpen, RefusesReadOnlyFile)
     const QByteArray before = Read_All(file);
     const QStringList names = folder.names();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(3);
-        }
+    const int result = Run_As_Nobody([&] {
         try {
             DBEngine::OpenDatabase(file);
-            _exit(1);
+            return 1;
         } catch (const DbError& error) {
             const bool right = error.number == CatalogueReadOnly
                 && error.message == QString("The catalogue %1 is read-only.").arg(file);
-            _exit(right ? 0 : 2);
+            return right ? 0 : 2;
         }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 opened, 2 wrong error, 3 could not drop root";
+    });
+    EXPECT_EQ(result, 0) << "1 opened, 2 wrong error, 99 could not drop root";
     EXPECT_EQ(Read_All(file), before);
     EXPECT_EQ(folder.names(), names);
 }

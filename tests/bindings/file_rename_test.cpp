@@ -1,13 +1,11 @@
 #include "bindings/file_rename.h"
 
+#include "support/as_nobody.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 TEST(FileRename, NeverReplacesAndReportsWhyItFailed)
 {
@@ -37,21 +35,10 @@ TEST(FileRename, ReadOnlyFolderRefusesAndKeepsTheFile)
     const QString song = folder.write("Song.mp3", "mine");
     ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const passwd* nobody = getpwnam("nobody");
-            if (!nobody || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-                _exit(3);
-        }
-        _exit(Rename_No_Replace(song, folder.file("Song`12.3.mp3")).isEmpty() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int result = Run_As_Nobody(
+        [&] { return Rename_No_Replace(song, folder.file("Song`12.3.mp3")).isEmpty() ? 1 : 0; });
     chmod(QFile::encodeName(folder.path()).constData(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 renamed, 3 could not drop root";
+    EXPECT_EQ(result, 0) << "1 renamed, 99 could not drop root";
     EXPECT_EQ(folder.names(), QStringList{"Song.mp3"});
     EXPECT_EQ(Read_All(song), "mine");
 }
