@@ -1,6 +1,6 @@
 // The player's cost on the real backend: one timer tick's reads while a song
 // plays, and how long an opened file takes to be ready with its length.
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ void Spin(int ms)
     loop.exec();
 }
 
-bool Wait_Ready(QtMediaPlayer& player)
+bool Wait_Ready(GstMediaPlayer& player)
 {
     QEventLoop loop;
     QObject::connect(&player, &MediaPlayer::ReadyStateChange, &loop, [&](int readyState) {
@@ -62,7 +62,7 @@ double One_Tick(const MediaPlayer& player)
     return sum + player.Duration();
 }
 
-void Tick_Reads(QtMediaPlayer& player, const QString& song)
+void Tick_Reads(GstMediaPlayer& player, const QString& song)
 {
     player.Open(song);
     if (!Wait_Ready(player))
@@ -85,7 +85,7 @@ void Tick_Reads(QtMediaPlayer& player, const QString& song)
                 Ticks, Percentile(micros, 0.5), Percentile(micros, 0.99));
 }
 
-void Open_Latency(QtMediaPlayer& player, const char* kind, const QString& song)
+void Open_Latency(GstMediaPlayer& player, const char* kind, const QString& song)
 {
     std::vector<double> millis;
     QElapsedTimer clock;
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     Tick_Reads(player, wav);
     Open_Latency(player, "WAV", wav);
     Open_Latency(player, "MP3", mp3);

@@ -1,6 +1,6 @@
 // Prints what the tag editor costs an operator: start-up, filling the file
 // list, double-click to a known length, and one clock tick while playing.
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "tag_editor/frm_first.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     QElapsedTimer startup;
     startup.start();
     QApplication app(argc, argv);
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     FrmFirst window(player);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

@@ -1,4 +1,4 @@
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 #include "tag_editor/frm_first.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     // The layouts were drawn for an 8 pt system font about as wide as Arial;
     // the desktop's default face is much wider and clips the captions.
     QApplication::setFont(QFont(QStringLiteral("Arial"), 8));
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     FrmFirst window(player);
     window.show();
     return app.exec();

@@ -1,11 +1,12 @@
 #include "bindings/player_widget.h"
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSlider>
 #include <QTest>
@@ -142,7 +143,7 @@ TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
 TEST(PlayerWidgetOverTheRealPlayer, PlayButtonPlaysAndTheBarMoves)
 {
     TestFolder folder;
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     PlayerWidget strip(player);
     strip.show();
     player.Open(folder.write("tone.wav", Make_Wav(4.0)));

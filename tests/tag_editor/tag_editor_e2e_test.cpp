@@ -1,7 +1,7 @@
 // The whole road of a song on the real audio backend: double-click, play,
 // INTRO, END, stop, rename.
 #include "bindings/player_widget.h"
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/audio_fixtures.h"
@@ -19,7 +19,7 @@ constexpr int Wait_Ms = 20000;  // shared CI machines can be slow to start a pip
 class RealPlayerRoad : public ::testing::Test {
 protected:
     TestFolder folder;
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     FrmFirst window{player};
 
     void SetUp() override

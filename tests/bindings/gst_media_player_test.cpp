@@ -1,4 +1,4 @@
-#include "bindings/qt_media_player.h"
+#include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
 
@@ -28,9 +28,9 @@ struct ReadyMoment {
     double duration = -1;
 };
 
-class QtMediaPlayerTest : public ::testing::Test {
+class GstMediaPlayerTest : public ::testing::Test {
 protected:
-    QtMediaPlayerTest()
+    GstMediaPlayerTest()
     {
         QObject::connect(&player, &MediaPlayer::ReadyStateChange, [this](int readyState) {
             if (readyState == MediaPlayer::Complete)
@@ -62,7 +62,7 @@ protected:
     }
 
     TestFolder folder;
-    QtMediaPlayer player;
+    GstMediaPlayer player;
     std::vector<ReadyMoment> readyMoments;
 };
 
@@ -86,7 +86,7 @@ private:
     QString saved_;
 };
 
-TEST_F(QtMediaPlayerTest, ReadsAreValidWithNoFile)
+TEST_F(GstMediaPlayerTest, ReadsAreValidWithNoFile)
 {
     EXPECT_EQ(player.FileName(), "");
     EXPECT_EQ(player.CurrentPosition(), 0);
@@ -102,7 +102,7 @@ TEST_F(QtMediaPlayerTest, ReadsAreValidWithNoFile)
     EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
 }
 
-TEST_F(QtMediaPlayerTest, EachFormatIsReadyStoppedWithItsLength)
+TEST_F(GstMediaPlayerTest, EachFormatIsReadyStoppedWithItsLength)
 {
     const QString wav = Wav("tone.wav", 3.0);
     ASSERT_TRUE(Encode_Mp3(wav, folder.file("tone.mp3")));
@@ -129,7 +129,7 @@ TEST_F(QtMediaPlayerTest, EachFormatIsReadyStoppedWithItsLength)
     }
 }
 
-TEST_F(QtMediaPlayerTest, TransportPlaysPausesSeeksAndStops)
+TEST_F(GstMediaPlayerTest, TransportPlaysPausesSeeksAndStops)
 {
     Open_Ready(Wav("tone.wav", 6.0));
     QSignalSpy changes(&player, &MediaPlayer::Changed);
@@ -152,7 +152,7 @@ TEST_F(QtMediaPlayerTest, TransportPlaysPausesSeeksAndStops)
     EXPECT_NEAR(player.Duration(), 6.0, 0.005);
 }
 
-TEST_F(QtMediaPlayerTest, PlayingToTheEndStops)
+TEST_F(GstMediaPlayerTest, PlayingToTheEndStops)
 {
     const QString wav = Wav("tone.wav", 1.0);
     ASSERT_TRUE(Encode_Mp2(wav, folder.file("tone.mp2")));
@@ -167,7 +167,7 @@ TEST_F(QtMediaPlayerTest, PlayingToTheEndStops)
     }
 }
 
-TEST_F(QtMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
+TEST_F(GstMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
 {
     const QString wav = Wav("tone.wav", 2.0);
     Open_Ready(wav);
@@ -177,7 +177,7 @@ TEST_F(QtMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
     EXPECT_NEAR(again.duration, 2.0, 0.005);
 }
 
-TEST_F(QtMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
+TEST_F(GstMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
 {
     const QString song = Wav("song.wav", 4.0);
     const QString next = Wav("next.wav", 2.0);
@@ -202,7 +202,32 @@ TEST_F(QtMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
     }
 }
 
-TEST_F(QtMediaPlayerTest, RefusesWhatItCannotPlay)
+// An operator double-clicking down a list opens files while the last is still
+// loading or just started playing: only the file opened last becomes ready.
+TEST_F(GstMediaPlayerTest, RapidOpensEndReadyOnTheLastFileOnly)
+{
+    const QString a = Wav("a.wav", 3.0);
+    const QString b = Wav("b.wav", 1.5);
+    ASSERT_TRUE(Encode_Mp3(a, folder.file("a.mp3")));
+    const QString files[] = {a, b, folder.file("a.mp3")};
+    for (int round = 0; round < 30; ++round) {
+        player.Open(files[round % 3]);
+        if (round % 4 == 1)
+            QTest::qWait(round % 7);
+        if (round % 5 == 2 && player.OpenState() == MediaPlayer::Open_)
+            player.Play();
+    }
+    const ReadyMoment ready = Open_Ready(b);
+    EXPECT_NEAR(ready.duration, 1.5, 0.005);
+    QTest::qWait(200);
+    EXPECT_EQ(readyMoments.back().duration, ready.duration) << "a stale ready came after the last";
+    EXPECT_EQ(player.FileName(), b);
+    EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
+    EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
+    Play_Until(0.2);
+}
+
+TEST_F(GstMediaPlayerTest, RefusesWhatItCannotPlay)
 {
     const QString wav = Wav("tone.wav", 2.0);
     const CurrentFolder here(folder.path());
@@ -236,7 +261,7 @@ TEST_F(QtMediaPlayerTest, RefusesWhatItCannotPlay)
     }
 }
 
-TEST_F(QtMediaPlayerTest, RelativeNamesResolveAgainstTheCurrentFolder)
+TEST_F(GstMediaPlayerTest, RelativeNamesResolveAgainstTheCurrentFolder)
 {
     Wav("exp.wav", 1.5);
     const CurrentFolder here(folder.path());
@@ -246,7 +271,7 @@ TEST_F(QtMediaPlayerTest, RelativeNamesResolveAgainstTheCurrentFolder)
     EXPECT_EQ(player.FileName(), "exp.wav");
 }
 
-TEST_F(QtMediaPlayerTest, LetsGoOfTheOldFileBeforeOpenReturns)
+TEST_F(GstMediaPlayerTest, LetsGoOfTheOldFileBeforeOpenReturns)
 {
     const QString song = Wav("song.wav", 5.0);
     const QString other = Wav("other.wav", 1.0);
