@@ -68,6 +68,7 @@ void GstMediaPlayer::Open(const QString& fileName)
     fileName_ = fileName;
     errorText_.clear();
     tagDuration_ = 0;
+    knownDuration_ = 0;
     lastPosition_ = 0;
     atEnd_ = false;
     // Going to NULL closes the old file before this returns and drops its pending messages.
@@ -119,10 +120,12 @@ double GstMediaPlayer::Duration() const
     if (stage_ == Stage::None)
         return 0;
     // Some formats (MPEG layer II) get a length from the backend only once they have played.
-    gint64 duration = 0;
-    if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration > 0)
-        return duration / double(GST_SECOND);
-    return tagDuration_;
+    if (knownDuration_ <= 0) {
+        gint64 duration = 0;
+        if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &duration) && duration > 0)
+            knownDuration_ = duration;
+    }
+    return knownDuration_ > 0 ? knownDuration_ / double(GST_SECOND) : tagDuration_;
 }
 
 int GstMediaPlayer::PlayState() const
@@ -245,6 +248,7 @@ void GstMediaPlayer::Handle(GstMessage* message)
         }
         break;
     case GST_MESSAGE_DURATION_CHANGED:
+        knownDuration_ = 0;
         emit Changed();
         break;
     default:

@@ -52,5 +52,6 @@ private:
     int playState_ = Stopped;
     bool atEnd_ = false;
     double tagDuration_ = 0;
-    mutable qint64 lastPosition_ = 0;
+    mutable qint64 lastPosition_ = 0;   // ns, for when the pipeline cannot say
+    mutable qint64 knownDuration_ = 0;  // ns, the backend's once it has one
 };
