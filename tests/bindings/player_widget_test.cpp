@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QAudioDevice>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QSlider>
 #include <QTest>
