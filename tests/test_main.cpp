@@ -1,15 +1,18 @@
+#include "app/start_up.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    // Headless, and never touch a real sound server: Qt then plays into a clock-synced fake sink.
+    // Headless, and never touch a real sound server.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("GST_PLUGIN_FEATURE_RANK",
             "pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE");
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    Prepare_Environment();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    Set_Up_Application();
     return RUN_ALL_TESTS();
 }

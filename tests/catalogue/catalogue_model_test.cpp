@@ -14,6 +14,7 @@
 
 #include "support/catalogue_fixture.h"
 #include "support/fake_player.h"
+#include "support/test_scale.h"
 #include "support/test_folder.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr int Sequences = 150;
+constexpr int Sequences = Scaled(150);
 constexpr int Steps_Per_Sequence = 60;
 constexpr int Current_Year = 2003;
 

@@ -7,6 +7,7 @@
 #include "common/numeric_text.h"
 #include "support/fake_player.h"
 #include "support/test_folder.h"
+#include "support/test_scale.h"
 #include "tag_editor/rename_rules.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned Sequences = 200;  // seeds 1..Sequences
+constexpr unsigned Sequences = Scaled(200);  // seeds 1..Sequences
 constexpr int Steps_Per_Sequence = 80;
 constexpr int Max_Name_Bytes = 255;
 
