@@ -12,10 +12,17 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
     roots.sort();
     roots.prepend(QStringLiteral("/"));
     addItems(roots);
-    connect(this, &QComboBox::activated, this, &DriveList::driveChanged);
+    // `activated` comes also when the operator picks the entry already shown.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index == shownIndex_)
+            return;
+        shownIndex_ = index;
+        emit driveChanged();
+    });
 }
 
 void DriveList::showDriveOf(const QString& path)
 {
     setCurrentText(QStorageInfo(path).rootPath());
+    shownIndex_ = currentIndex();
 }

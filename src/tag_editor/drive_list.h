@@ -12,6 +12,9 @@ public:
     void showDriveOf(const QString& path);
 
 signals:
-    // The operator picked a drive.
+    // The operator picked a drive other than the one shown.
     void driveChanged();
+
+private:
+    int shownIndex_ = 0;
 };

@@ -3,6 +3,14 @@
 #include "tag_editor/sound_files.h"
 
 #include <QDir>
+#include <QScrollBar>
+
+namespace {
+
+// A copy into the folder changes it thousands of times: read it at most this often.
+constexpr int Refresh_Pace_Ms = 200;
+
+}  // namespace
 
 FileList::FileList(QWidget* parent) : QListView(parent)
 {
@@ -11,6 +19,15 @@ FileList::FileList(QWidget* parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(this, &QListView::doubleClicked, this,
             [this](const QModelIndex& index) { emit doubleClicked(index.data().toString()); });
+
+    pendingRefresh_.setSingleShot(true);
+    pendingRefresh_.setInterval(Refresh_Pace_Ms);
+    connect(&pendingRefresh_, &QTimer::timeout, this, &FileList::Refresh);
+    // Not restarted by later changes, so a steady stream still shows.
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!pendingRefresh_.isActive())
+            pendingRefresh_.start();
+    });
 }
 
 bool FileList::setPath(const QString& folder)
@@ -19,6 +36,12 @@ bool FileList::setPath(const QString& folder)
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     if (!List_Sound_Files(clean, names))
         return false;
+    if (clean != path_) {
+        if (!path_.isEmpty())
+            watcher_.removePath(path_);
+        watcher_.addPath(clean);
+        pendingRefresh_.stop();
+    }
     path_ = clean;
     model_.setStringList(names);
     return true;
@@ -26,12 +49,16 @@ bool FileList::setPath(const QString& folder)
 
 void FileList::Refresh()
 {
-    const QString selected = fileName();
     QStringList names;
-    if (List_Sound_Files(path_, names)) {
-        model_.setStringList(names);
-        select(selected);
-    }
+    if (!List_Sound_Files(path_, names) || names == model_.stringList())
+        return;
+    const QString selected = fileName();
+    const int scrolled = verticalScrollBar()->value();
+    model_.setStringList(names);
+    // Lays the rows out now, so the scroll bar has its range back.
+    executeDelayedItemsLayout();
+    select(selected);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 QString FileList::fileName() const

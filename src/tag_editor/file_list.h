@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QListView>
 #include <QStringListModel>
+#include <QTimer>
 
-// The sound files of one folder.
+// The sound files of one folder. The list follows the folder: what other
+// programs add, remove or rename there shows up by itself.
 class FileList : public QListView {
     Q_OBJECT
 public:
@@ -11,7 +14,8 @@ public:
     QString path() const { return path_; }
     // Returns false, changing nothing, when the folder cannot be read.
     bool setPath(const QString& folder);
-    // Reads the folder again, keeping the selected name when it is still there.
+    // Reads the folder again, keeping the selected name when it is still there
+    // and the scroll position.
     void Refresh();
     QString fileName() const;  // the selected file's name
     QStringList names() const { return model_.stringList(); }
@@ -23,4 +27,6 @@ signals:
 private:
     QStringListModel model_;
     QString path_;
+    QFileSystemWatcher watcher_;
+    QTimer pendingRefresh_;
 };

@@ -3,13 +3,31 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <dirent.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// ASCII only: the C library's case functions follow the desktop's locale.
+char Ascii_Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool Contains_Without_Case(const char* text, std::string_view lowerNeedle)
+{
+    for (; *text; ++text) {
+        size_t i = 0;
+        while (i < lowerNeedle.size() && Ascii_Lower(text[i]) == lowerNeedle[i])
+            ++i;
+        if (i == lowerNeedle.size())
+            return true;
+    }
+    return false;
+}
 
 enum class Kind { File, Folder };
 
@@ -25,8 +43,8 @@ std::string Sort_Key(const char* raw)
     for (char& c : key) {
         if (static_cast<unsigned char>(c) >= 0x80)
             ascii = false;
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        else
+            c = Ascii_Lower(c);
     }
     if (ascii)
         return key;
@@ -73,7 +91,7 @@ bool List_Entries(const QString& folder, Kind kind, QStringList& names)
 
 bool Matches_Sound_Pattern(const char* name)
 {
-    return std::strstr(name, ".mp") || std::strstr(name, ".wav");
+    return Contains_Without_Case(name, ".mp") || Contains_Without_Case(name, ".wav");
 }
 
 bool List_Sound_Files(const QString& folder, QStringList& names)

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// True for names the file list shows: "*.mp*" or "*.wav*", case as written.
+// True for names the file list shows: "*.mp*" or "*.wav*", without regard to case.
 // Takes the name's bytes as the file system gives them.
 bool Matches_Sound_Pattern(const char* name);
 

@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 
-TEST(SoundFiles, PatternAdmitsMpAndWavNamesAsWritten)
+TEST(SoundFiles, PatternAdmitsMpAndWavNamesWithoutRegardToCase)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"a.mp3", true},  {"a.mp2", true},   {"a.mpeg", true}, {"a.wav", true},
-        {"a.wave", true}, {"a.mp3.bak", true}, {"a.MP3", false}, {"a.ogg", false},
-        {"mp3", false},   {"a.flac", false},
+        {"a.mp3", true},     {"a.mp2", true},      {"a.mpeg", true},    {"a.wav", true},
+        {"a.wave", true},    {"a.mp3.bak", true},  {"SONG.MP3", true},  {"Intro.WAV", true},
+        {"a.Mp2", true},     {"a.wAvE", true},     {"x.MPA~", true},    {"a.ogg", false},
+        {"A.OGG", false},    {"mp3", false},       {"MP3", false},      {"a.flac", false},
+        {"a.m p3", false},   {"a.wa", false},      {"a.", false},       {"", false},
     };
     for (const auto& [name, listed] : cases)
         EXPECT_EQ(Matches_Sound_Pattern(name), listed) << name;
@@ -21,7 +23,8 @@ TEST(SoundFiles, PatternAdmitsMpAndWavNamesAsWritten)
 TEST(SoundFiles, ListsOnlySoundFilesSortedWithoutRegardToCase)
 {
     TestFolder folder;
-    for (const char* name : {"b.mp3", "A.wav", "c.txt", "日本 🎵.mp3", "Zed~1.mp3", "a.mp3"})
+    for (const char* name : {"b.mp3", "A.wav", "c.txt", "日本 🎵.mp3", "Zed~1.mp3", "a.mp3",
+                             "SONG.MP3", "Intro.WAV", "NOTES.TXT"})
         folder.write(QString::fromUtf8(name), "x");
     QDir(folder.path()).mkdir("folder.mp3");  // a folder is never a file
     QFile::link(folder.file("b.mp3"), folder.file("link.mp3"));
@@ -29,8 +32,8 @@ TEST(SoundFiles, ListsOnlySoundFilesSortedWithoutRegardToCase)
 
     QStringList names;
     ASSERT_TRUE(List_Sound_Files(folder.path(), names));
-    EXPECT_EQ(names, QStringList({"a.mp3", "A.wav", "b.mp3", "link.mp3", "Zed~1.mp3",
-                                  QString::fromUtf8("日本 🎵.mp3")}));
+    EXPECT_EQ(names, QStringList({"a.mp3", "A.wav", "b.mp3", "Intro.WAV", "link.mp3", "SONG.MP3",
+                                  "Zed~1.mp3", QString::fromUtf8("日本 🎵.mp3")}));
 
     QStringList subfolders;
     ASSERT_TRUE(List_Subfolders(folder.path(), subfolders));
