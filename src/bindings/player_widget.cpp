@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int Error_Shown_Ms = 6000;
-
 QToolButton* Transport_Button(QWidget* parent, const QString& name, QStyle::StandardPixmap icon)
 {
     auto* button = new QToolButton(parent);
@@ -80,14 +78,12 @@ PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
     });
     connect(&player_, &MediaPlayer::Changed, this, &PlayerWidget::Follow_Player);
     connect(&player_, &MediaPlayer::ReadyStateChange, this, &PlayerWidget::Follow_Player);
-    connect(&devices_, &QMediaDevices::audioOutputsChanged, this,
-            &PlayerWidget::Show_Standing_Notice);
+    connect(&devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
+        noOutput_ = QMediaDevices::audioOutputs().isEmpty();
+        Show_Current_Notice();
+    });
 
-    errorTimer_.setSingleShot(true);
-    errorTimer_.setInterval(Error_Shown_Ms);
-    connect(&errorTimer_, &QTimer::timeout, this, &PlayerWidget::Show_Standing_Notice);
-
-    Show_Standing_Notice();
+    noOutput_ = QMediaDevices::audioOutputs().isEmpty();
     Follow_Player();
 }
 
@@ -114,23 +110,22 @@ void PlayerWidget::Follow_Player()
         seekBar_->setValue(open ? Milliseconds(player_.CurrentPosition()) : 0);
     }
 
-    const QString error = player_.ErrorText();
-    if (error.isEmpty()) {
-        shownError_.clear();
-        if (errorTimer_.isActive()) {
-            errorTimer_.stop();
-            Show_Standing_Notice();
-        }
-    } else if (error != shownError_) {
-        shownError_ = error;
-        Show_Notice(error);
-        errorTimer_.start();
-    }
+    Show_Current_Notice();
 }
 
 void PlayerWidget::Seek_To_Slider()
 {
     player_.Seek(seekBar_->sliderPosition() / 1000.0);
+}
+
+void PlayerWidget::Show_Current_Notice()
+{
+    const bool placeholder = !placeholder_.isEmpty() && player_.FileName() == placeholder_;
+    const QString error = placeholder ? QString() : player_.ErrorText();
+    const QString text = !error.isEmpty() ? error
+                         : noOutput_      ? tr("No sound output on this machine")
+                                          : QString();
+    Show_Notice(text);
 }
 
 void PlayerWidget::Show_Notice(const QString& text)
@@ -139,12 +134,4 @@ void PlayerWidget::Show_Notice(const QString& text)
     notice_->setToolTip(text);
     notice_->setText(notice_->fontMetrics().elidedText(text, Qt::ElideRight, seekBar_->width()));
     notice_->setVisible(!text.isEmpty());
-}
-
-void PlayerWidget::Show_Standing_Notice()
-{
-    if (errorTimer_.isActive())
-        return;
-    Show_Notice(QMediaDevices::audioOutputs().isEmpty() ? tr("No sound output on this machine")
-                                                        : QString());
 }

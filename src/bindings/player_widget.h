@@ -3,7 +3,6 @@
 #include "bindings/media_player.h"
 
 #include <QMediaDevices>
-#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -11,13 +10,17 @@ class QSlider;
 class QToolButton;
 
 // The player strip: Play, Pause and Stop buttons and a seek bar that follows
-// the position, plus a short notice line (no sound output, a refused file).
+// the position, plus a short notice line: why the open file was refused, until
+// another is opened, or else that the machine has no sound output.
 class PlayerWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PlayerWidget(MediaPlayer& player, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    // The name that the program opens only to make the player let go of a
+    // file: the strip says nothing about it.
+    void setPlaceholder(const QString& name) { placeholder_ = name; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -25,8 +28,8 @@ protected:
 private:
     void Follow_Player();
     void Seek_To_Slider();
+    void Show_Current_Notice();
     void Show_Notice(const QString& text);
-    void Show_Standing_Notice();
 
     MediaPlayer& player_;
     QMediaDevices devices_;
@@ -36,6 +39,6 @@ private:
     QSlider* seekBar_;
     QLabel* notice_;
     QString noticeText_;
-    QString shownError_;
-    QTimer errorTimer_;
+    QString placeholder_;
+    bool noOutput_ = false;
 };

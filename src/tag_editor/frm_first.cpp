@@ -171,6 +171,7 @@ void FrmFirst::Build_Controls()
     Place(CmdSetIntroTime, 0, 1680, 735, 495);
 
     PlayerStrip = new PlayerWidget(Player, this);
+    PlayerStrip->setPlaceholder(QString::fromLatin1(Placeholder));
     Place(PlayerStrip, 120, 960, 6135, 615);
 }
 

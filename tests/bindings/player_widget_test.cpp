@@ -2,17 +2,31 @@
 #include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
+#include "tag_editor/file_list.h"
+#include "tag_editor/folder_list.h"
+#include "tag_editor/frm_first.h"
 
 #include <gtest/gtest.h>
 
 #include <QAudioDevice>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
+
+// Shared machines are slow: waits are long, and only a failure uses them up.
+constexpr int Long_Wait_Ms = 60000;
+
+// A song long enough that no stall of a busy machine plays it to its end.
+constexpr double Long_Song_Seconds = 120;
 
 // A player that does what it is told at once and notes each transport call.
 class ScriptedPlayer : public MediaPlayer {
@@ -110,7 +124,7 @@ TEST_F(PlayerWidgetTest, ShowsARefusedOpenThenTheStandingNotice)
     EXPECT_EQ(Notice()->toolTip(), Standing_Notice());
     EXPECT_EQ(Notice()->isVisible(), !Standing_Notice().isEmpty());
 
-    player.errorText = "exp.wav: no such file";
+    player.errorText = "gone.wav: no such file";
     emit player.ReadyStateChange(0);
     EXPECT_TRUE(Notice()->isVisible());
     EXPECT_EQ(Notice()->text(), player.errorText);
@@ -121,9 +135,33 @@ TEST_F(PlayerWidgetTest, ShowsARefusedOpenThenTheStandingNotice)
     EXPECT_EQ(Notice()->toolTip(), Standing_Notice());
 }
 
+// The rename's placeholder is the program's own doing: the operator hears of it
+// only when a song of that name was opened from a folder.
+TEST_F(PlayerWidgetTest, SaysNothingOfThePlaceholder)
+{
+    strip.setPlaceholder("exp.wav");
+    const struct { const char* opened; bool told; } cases[] = {
+        {"exp.wav", false},
+        {"/music/exp.wav", true},
+        {"/music/other.wav", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        player.errorText = "earlier.mp3: not a sound file this player can play";
+        emit player.ReadyStateChange(0);
+
+        player.fileName = c.opened;
+        player.errorText = QFileInfo(c.opened).fileName() + ": no such file";
+        emit player.ReadyStateChange(0);
+        EXPECT_EQ(Notice()->toolTip(), c.told ? player.errorText : Standing_Notice());
+        EXPECT_EQ(Notice()->isVisible(), !Notice()->toolTip().isEmpty());
+    }
+}
+
 TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
 {
-    player.errorText = "Morning Tide`12.3~4.5.mp3: not a sound file this player can play";
+    player.errorText = "Morning Tide (extended club mix, remastered)`12.3~4.5.mp3: "
+                       "Could not determine type of stream.";
     emit player.Changed();
     QApplication::processEvents();
     const QRect strip_rect = strip.rect();
@@ -137,7 +175,23 @@ TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
             EXPECT_FALSE(part->geometry().intersects(other));
         placed << part->geometry();
     }
+    ASSERT_GT(Notice()->fontMetrics().horizontalAdvance(player.errorText), Notice()->width());
     EXPECT_LT(Notice()->text().size(), player.errorText.size());  // elided to fit
+    EXPECT_LE(Notice()->fontMetrics().horizontalAdvance(Notice()->text()), Notice()->width());
+}
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(saved_); }
+
+private:
+    QString saved_;
+};
+
+bool Eventually(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, Long_Wait_Ms);
 }
 
 TEST(PlayerWidgetOverTheRealPlayer, PlayButtonPlaysAndTheBarMoves)
@@ -146,17 +200,78 @@ TEST(PlayerWidgetOverTheRealPlayer, PlayButtonPlaysAndTheBarMoves)
     GstMediaPlayer player;
     PlayerWidget strip(player);
     strip.show();
-    player.Open(folder.write("tone.wav", Make_Wav(4.0)));
+    player.Open(folder.write("tone.wav", Make_Wav(Long_Song_Seconds)));
     QSlider* bar = strip.findChild<QSlider*>("Seek bar");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isEnabled(); }, 30000));
-    EXPECT_EQ(bar->maximum(), 4000);
+    ASSERT_TRUE(Eventually([&] { return bar->isEnabled(); }));
+    EXPECT_EQ(bar->maximum(), Long_Song_Seconds * 1000);
 
     QTest::mouseClick(strip.findChild<QToolButton*>("Play"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 300; }, 30000));
+    EXPECT_TRUE(Eventually([&] { return bar->value() >= 300; }));
     EXPECT_EQ(player.PlayState(), MediaPlayer::Playing);
 
     QTest::mouseClick(strip.findChild<QToolButton*>("Stop"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.PlayState() == MediaPlayer::Stopped; }, 30000));
+    EXPECT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+}
+
+// A refused file is explained for as long as its greyed-out buttons are shown.
+TEST(PlayerWidgetOverTheRealPlayer, ARefusedFileIsExplainedUntilAnotherOpens)
+{
+    TestFolder folder;
+    const QString words = folder.write("notes.mp3", "These are words, not sound.\n");
+    const QString tone = folder.write("tone.wav", Make_Wav(1.0));
+    GstMediaPlayer player;
+    PlayerWidget strip(player);
+    strip.show();
+    auto* notice = strip.findChild<QLabel*>("Notice");
+    auto* play = strip.findChild<QToolButton*>("Play");
+
+    player.Open(words);
+    ASSERT_TRUE(Eventually([&] { return notice->toolTip().startsWith("notes.mp3: "); }))
+        << notice->toolTip().toStdString();
+    const QString reason = notice->toolTip();
+    EXPECT_GT(reason.size(), QString("notes.mp3: ").size());
+    EXPECT_FALSE(play->isEnabled());
+
+    // Nothing happens in the meantime, so there is no event to wait for: a
+    // notice shown for a while only would have gone well before this.
+    constexpr int Well_Past_A_Passing_Notice_Ms = 8000;
+    EXPECT_FALSE(QTest::qWaitFor([&] { return notice->toolTip() != reason; }, Well_Past_A_Passing_Notice_Ms))
+        << notice->toolTip().toStdString();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(play->isEnabled());
+
+    player.Open(tone);
+    ASSERT_TRUE(Eventually([&] { return play->isEnabled(); }));
+    EXPECT_EQ(notice->toolTip(), Standing_Notice());
+}
+
+// The road of a rename in the window: the strip says nothing of the placeholder
+// that the rename opens.
+TEST(PlayerWidgetOverTheRealPlayer, ARenameLeavesTheStripQuiet)
+{
+    TestFolder folder;
+    folder.write("Song.wav", Make_Wav(Long_Song_Seconds));
+    const CurrentFolder here(folder.path());
+    GstMediaPlayer player;
+    FrmFirst window(player);
+    window.show();
+    auto* notice = window.PlayerStrip->findChild<QLabel*>("Notice");
+
+    window.Dir1->setPath(folder.path());
+    window.File1->select("Song.wav");
+    window.File1_dBLClick();
+    ASSERT_TRUE(Eventually([&] { return window.SongDuration.value_or(0) > 0; }));
+    player.Play();
+    ASSERT_TRUE(Eventually([&] { return player.CurrentPosition() > 0.3; }));
+    QTest::mouseClick(window.CmdSetIntroTime, Qt::LeftButton);
+    player.Stop();
+    ASSERT_TRUE(Eventually([&] { return window.Label3->isVisible(); }));
+
+    EXPECT_EQ(window.Label3->text(), "DONE!") << window.Label3->toolTip().toStdString();
+    EXPECT_EQ(player.FileName(), "exp.wav");
+    EXPECT_FALSE(player.ErrorText().isEmpty()) << "the placeholder is missing here";
+    EXPECT_EQ(notice->toolTip(), Standing_Notice());
+    EXPECT_EQ(notice->isVisible(), !Standing_Notice().isEmpty());
 }
 
 }  // namespace
