@@ -12,6 +12,7 @@ packages=(
   libtag1-dev
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-liberation
+  locales
   sox libsox-fmt-mp3 lame
   xvfb xauth
   clang-14 libclang-rt-14-dev

@@ -1,8 +1,8 @@
 #include "common/numeric_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -56,8 +56,14 @@ double Numeric_Value(const QString& text)
     const qsizetype length = Number_Length(text, start);
     if (length == 0)
         return 0;
-    const std::string digits = text.mid(start, length).toStdString();
-    const double value = std::strtod(digits.c_str(), nullptr);
+    // from_chars reads "." whatever the desktop's language; it takes no "+".
+    std::string digits = text.mid(start, length).toStdString();
+    if (digits.front() == '+')
+        digits.erase(0, 1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return 0;  // beyond a double's range either way
     return std::isfinite(value) ? value : 0;
 }
 

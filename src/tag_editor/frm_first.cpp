@@ -12,6 +12,7 @@
 #include "tag_editor/rename_rules.h"
 #include "tag_editor/transfer.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QLineEdit>
@@ -190,6 +191,14 @@ void FrmFirst::Wire_Events()
     connect(CmdView, &QPushButton::clicked, this, &FrmFirst::CmdView_Click);
 }
 
+void FrmFirst::closeEvent(QCloseEvent* event)
+{
+    // The window's timer ends with it, and nothing plays on without controls.
+    Timer1->stop();
+    Player.Stop();
+    QWidget::closeEvent(event);
+}
+
 bool FrmFirst::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == TxtSongTitle && event->type() == QEvent::FocusIn)
@@ -310,7 +319,7 @@ void FrmFirst::Rename_File()
     }
     ChangeFileName = 0;
     if (SetTilde == 1)
-        Tildestr = Mark_For_Name(TxtEndSet->text());
+        Tildestr = End_Mark_For_Name(TxtEndSet->text());
     FreezeTitle = Compose_Marked_Name(Editing_Name());
     if (Player.PlayState() != MediaPlayer::Stopped)
         return;
@@ -319,11 +328,17 @@ void FrmFirst::Rename_File()
     QString failure = Rename_Refusal(TmpFile, Editing_Name(), TitleTyped);
     if (failure.isEmpty()) {
         Player.Open(QString::fromLatin1(Placeholder));
-        failure = Rename_No_Replace(TmpFile, FreezeTitle);
-        if (failure.isEmpty()) {
+        const int error = Rename_No_Replace(TmpFile, FreezeTitle);
+        if (error == 0) {
             RenamedSong = FreezeTitle;
             TitleTyped = false;
+            // A long end mark taken from the box went into the name rounded:
+            // show what the name now holds.
+            const QString endBox = TxtEndSet->text();
+            if (End_Mark_For_Name(endBox) == Tildestr && Time_Value(endBox) != Time_Value(Tildestr))
+                TxtEndSet->setText(Tildestr);
         } else {
+            failure = Rename_Failure_Text(error, FreezeTitle);
             Player.Open(TmpFile);
         }
     }

@@ -94,6 +94,7 @@ public:
     void CmdXferData_Click();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

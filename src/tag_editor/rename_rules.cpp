@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -26,18 +28,39 @@ bool Same_Mark(const QString& read, const QString& written)
     return Numeric_Value(read) == Time_Value(written);
 }
 
+constexpr int End_Mark_Width = 4;  // characters of the end mark that are read back
+
+const QString Retry = QStringLiteral("then press INTRO or END again.");
+
 QString Title_Fault(const QString& title)
 {
     for (QChar c : title) {
         if (c == Intro_Sign || c == End_Sign)
-            return QStringLiteral("The title may not hold \"%1\": it marks the intro and the end.").arg(c);
+            return QStringLiteral("The title may not hold \"%1\": in a file name it marks the %2. "
+                                  "Take it out of the title, ")
+                       .arg(c)
+                       .arg(c == Intro_Sign ? QStringLiteral("intro") : QStringLiteral("end"))
+                   + Retry;
         if (c == u'/' || c == u'\\')
-            return QStringLiteral("The title may not hold \"%1\": it separates folders.").arg(c);
+            return QStringLiteral("The title may not hold \"%1\": in a file name it separates folders. "
+                                  "Take it out of the title, ")
+                       .arg(c)
+                   + Retry;
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
             || c == QChar::ParagraphSeparator)
-            return QStringLiteral("The title may not hold a line break or another control character.");
+            return QStringLiteral("The title may not hold a line break. Put the title on one line, ")
+                   + Retry;
     }
     return {};
+}
+
+QString Mark_Fault(const QString& mark, const QString& what, const QString& button)
+{
+    if (Is_Mark_Text(mark))
+        return {};
+    return QStringLiteral("The %1 \"%2\" is not a number of seconds. Press %3 while the song plays, "
+                          "then stop it.")
+        .arg(what, mark, button);
 }
 
 }  // namespace
@@ -47,6 +70,15 @@ QString Mark_For_Name(const QString& markText)
     if (!Is_Clock_Minutes(markText))
         return markText;
     return Number_Text(std::round(Time_Value(markText) * 10) / 10);
+}
+
+QString End_Mark_For_Name(const QString& markText)
+{
+    const QString mark = Mark_For_Name(markText);
+    if (mark.size() <= End_Mark_Width || !Is_Whole_Number_Text(mark))
+        return mark;
+    const QString whole = Number_Text(std::round(Numeric_Value(mark)));
+    return whole.size() <= End_Mark_Width ? whole : mark;
 }
 
 bool Is_Layout_Name(const QString& fullName)
@@ -64,7 +96,10 @@ bool Is_Layout_Name(const QString& fullName)
         return false;
     const QString introText = intro < 0 ? QString() : stem.mid(intro + 1, (end < 0 ? stem.size() : end) - intro - 1);
     const QString endText = end < 0 ? QString() : stem.mid(end + 1);
-    return Is_Mark_Text(introText) && Is_Mark_Text(endText) && endText.size() <= 4;
+    // A sign inside the extension ("Song.mp3~") would be read as a mark.
+    const QString extension = Extension_Of(fullName);
+    return Is_Mark_Text(introText) && Is_Mark_Text(endText) && endText.size() <= End_Mark_Width
+           && !extension.contains(Intro_Sign) && !extension.contains(End_Sign);
 }
 
 bool Reads_Back(const QString& fullName, const MarkedName& written)
@@ -80,14 +115,56 @@ QString Rename_Refusal(const QString& currentFullName, const MarkedName& written
 {
     const qsizetype separator = Last_Separator(currentFullName);
     if (separator < 0 || currentFullName.left(separator + 1) != written.folder)
-        return QStringLiteral("The player does not hold the loaded song; load it again.");
+        return QStringLiteral("The song is no longer in the player. Double-click it in the file list, "
+                              "then mark it again.");
     if (QString fault = Title_Fault(written.title); !fault.isEmpty())
         return fault;
     if (!titleTyped && !Is_Layout_Name(currentFullName))
-        return QStringLiteral("The name holds more than a title and marks; type the title to rename it.");
+        return QStringLiteral("This file's name holds more than a title and marks, so the title cannot "
+                              "be told apart. Click into the title box, type the title, ")
+               + Retry;
+    if (QString fault = Mark_Fault(written.intro, QStringLiteral("intro mark"), QStringLiteral("INTRO"));
+        !fault.isEmpty())
+        return fault;
+    if (QString fault = Mark_Fault(written.end, QStringLiteral("end mark"), QStringLiteral("END"));
+        !fault.isEmpty())
+        return fault;
+    if (written.end.size() > End_Mark_Width)
+        return QStringLiteral("The end mark \"%1\" is too long for a file name: it must be under "
+                              "10,000 seconds. Press END nearer the end of the song, then stop it.")
+            .arg(written.end);
     const QString composed = Compose_Marked_Name(written);
     if (!Reads_Back(composed, written))
-        return QStringLiteral("The new name \"%1\" would not read back as written.")
-            .arg(composed.mid(Last_Separator(composed) + 1));
+        return QStringLiteral("The new name \"%1\" would not keep the title and marks as they are. "
+                              "Change the title or the marks, ")
+                   .arg(composed.mid(Last_Separator(composed) + 1))
+               + Retry;
     return {};
+}
+
+QString Rename_Failure_Text(int error, const QString& newFullName)
+{
+    const QString newName = newFullName.mid(Last_Separator(newFullName) + 1);
+    switch (error) {
+    case EEXIST:
+        return QStringLiteral("Another file is already named \"%1\". Move or rename that file, ")
+                   .arg(newName)
+               + Retry;
+    case ENAMETOOLONG:
+        return QStringLiteral("The new name \"%1\" is too long for this folder. Shorten the title, ")
+                   .arg(newName)
+               + Retry;
+    case ENOENT:
+        return QStringLiteral("The song file or its folder is not there any more. Find the song in the "
+                              "file list and load it again.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("The song's folder cannot be written. Ask for write access to it, or copy "
+                              "the song to a folder you may change.");
+    default:
+        return QStringLiteral("The file system refused the new name (%1). ")
+                   .arg(QString::fromLocal8Bit(std::strerror(error)))
+               + QStringLiteral("Press INTRO or END again to retry.");
+    }
 }

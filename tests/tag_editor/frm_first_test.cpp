@@ -1,5 +1,6 @@
 #include "tag_editor/frm_first.h"
 
+#include "support/as_nobody.h"
 #include "support/fake_player.h"
 #include "support/test_folder.h"
 
@@ -8,7 +9,7 @@
 #include <QFile>
 #include <QTest>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +160,12 @@ TEST_F(TagEditor, ReadyStateChangeTakesTheLengthOnlyWhenStoppedWithAFileOpen)
     player.duration = 99;
     window->Player_ReadyStateChange(4);
     EXPECT_EQ(window->SongDuration, 180.0);
+
+    player.playState = MediaPlayer::Stopped;
+    player.openState = MediaPlayer::Closed;
+    player.duration = 77;
+    window->Player_ReadyStateChange(4);
+    EXPECT_EQ(window->SongDuration, 180.0);
 }
 
 TEST_F(TagEditor, StopWithPendingMarksRenamesOnceAndShowsDone)
@@ -279,15 +286,46 @@ TEST_F(TagEditor, MarksOfAMinuteOrMoreGoIntoTheNameAsSeconds)
     EXPECT_EQ(folder.names(), QStringList{"Song`65.3.mp3"});
 }
 
+TEST_F(TagEditor, EndMarksOfAHundredSecondsOrMoreGoInAsWholeSeconds)
+{
+    song("Song.mp3");
+    load("Song.mp3");
+    playTo(94.7);  // 105.3 s left
+    window->CmdSetEndTime_Click();
+    EXPECT_EQ(window->TxtEndSet->text(), "1:45.3");
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "DONE!") << qPrintable(window->Label3->toolTip());
+    EXPECT_EQ(folder.names(), QStringList{"Song~105.mp3"});
+    EXPECT_EQ(window->TxtEndSet->text(), "105");  // what the name now holds
+
+    load("Song~105.mp3");
+    EXPECT_EQ(window->TxtEndSet->text(), "105");
+}
+
+TEST_F(TagEditor, ClosingTheWindowEndsItsTimerAndStopsThePlayer)
+{
+    song("Song.mp3");
+    load("Song.mp3");
+    window->Timer1->start();
+    playTo(20);
+    window->CmdSetEndTime_Click();
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(player.playState, MediaPlayer::Stopped);
+    EXPECT_EQ(folder.names(), QStringList{"Song.mp3"});  // the pending mark renames nothing
+}
+
 TEST_F(TagEditor, RefusedRenameKeepsTheFileAndShowsFailedWithTheReason)
 {
     const struct { const char* loaded; const char* other; const char* typedTitle; double endAt; } cases[] = {
-        {"Song.mp3", "Song~4.5.mp3", nullptr, 195.5},             // the new name exists
-        {"Rock~Pop Anthem.mp3", nullptr, nullptr, 195.5},         // would lose "~Pop Anthem"
-        {"Song.mp3", nullptr, "AC/DC", 195.5},                    // a separator in the title
-        {"Song.mp3", nullptr, "Two\nLines", 195.5},               // a line break
-        {"Song.mp3", nullptr, "Rock~Pop", 195.5},                 // a sign in the title
-        {"Song.mp3", nullptr, nullptr, 76.6},                     // end mark 123.4 would read back cut
+        {"Song.mp3", "Song~4.5.mp3", nullptr, 19995.5},             // the new name exists
+        {"Rock~Pop Anthem.mp3", nullptr, nullptr, 19995.5},         // would lose "~Pop Anthem"
+        {"Song.mp3", nullptr, "AC/DC", 19995.5},                    // a separator in the title
+        {"Song.mp3", nullptr, "Two\nLines", 19995.5},               // a line break
+        {"Song.mp3", nullptr, "Rock~Pop", 19995.5},                 // a sign in the title
+        {"Song.mp3", nullptr, nullptr, 5000},                     // 15,000 s left: no name holds it
+        {"Song.mp3~", nullptr, nullptr, 19995.5},                   // a backup name: sign in the extension
     };
     for (const auto& c : cases) {
         TestFolder caseFolder;
@@ -298,7 +336,7 @@ TEST_F(TagEditor, RefusedRenameKeepsTheFileAndShowsFailedWithTheReason)
         window->Dir1->setPath(caseFolder.path());
         window->File1->select(c.loaded);
         window->File1_dBLClick();
-        player.duration = 200;
+        player.duration = 20000;
         if (c.typedTitle)
             typeTitle(c.typedTitle);
         playTo(c.endAt);
@@ -350,16 +388,20 @@ TEST_F(TagEditor, FileGoneOrFolderReadOnlyFailsWithoutLosingAnything)
     EXPECT_EQ(window->Label3->text(), "FAILED!");
     EXPECT_TRUE(folder.names().isEmpty());
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into a read-only folder";
+    // Root may write into any folder: the read-only case runs without root.
     song("Other.mp3", "kept");
     load("Other.mp3");
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
-    window->CmdSetEndTime_Click();
-    stopAndTick();
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(window->Label3->text(), "FAILED!");
+    const QByteArray folderPath = QFile::encodeName(folder.path());
+    ASSERT_EQ(::chmod(folderPath.constData(), 0555), 0);
+    const int result = Run_As_Nobody([&] {
+        window->CmdSetEndTime_Click();
+        stopAndTick();
+        return window->Label3->text() == "FAILED!" && !window->Label3->toolTip().isEmpty() ? 0 : 1;
+    });
+    ::chmod(folderPath.constData(), 0700);
+    EXPECT_EQ(result, 0) << "1: not refused, 99: could not give up root";
     EXPECT_EQ(folder.names(), QStringList{"Other.mp3"});
+    EXPECT_EQ(Read_All(folder.file("Other.mp3")), "kept");
 }
 
 TEST_F(TagEditor, UnreadableFolderOrVolumeLeavesTheListsAsTheyWere)

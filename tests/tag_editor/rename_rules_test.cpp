@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 TEST(RenameRules, MarksOfAMinuteOrMoreGoIntoNamesAsSeconds)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -10,6 +12,19 @@ TEST(RenameRules, MarksOfAMinuteOrMoreGoIntoNamesAsSeconds)
     };
     for (const auto& [mark, written] : cases)
         EXPECT_EQ(Mark_For_Name(mark), written) << mark;
+}
+
+TEST(RenameRules, EndMarksTooLongToReadBackGoInAsWholeSeconds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"105.3", "105"},   {"99.96", "100"},   {"1:45.3", "105"}, {"1:40.1", "100"},
+        {"12.25", "12"},    {"9999.4", "9999"}, {"59.9", "59.9"},  {"4.5", "4.5"},
+        {"1:05.3", "65.3"}, {"", ""},           {"abc", "abc"},
+        // No whole number of four characters holds these: they stay, and are refused.
+        {"9999.5", "9999.5"}, {"166:40.0", "10000"},
+    };
+    for (const auto& [mark, written] : cases)
+        EXPECT_EQ(End_Mark_For_Name(mark), written) << mark;
 }
 
 TEST(RenameRules, LayoutNamesAreThoseThatLoseNothingWhenReadBack)
@@ -26,6 +41,10 @@ TEST(RenameRules, LayoutNamesAreThoseThatLoseNothingWhenReadBack)
         {"/s/Morning Tide~4.5`x.mp3", false},
         {"/s/Tide`1`2.mp3", false},
         {"/s/Tide`intro.mp3", false},
+        // Backup names: a sign inside the extension is no mark.
+        {"/s/Song.mp3~", false},
+        {"/s/Take.mp~", false},
+        {"/s/Take.w`av", false},
     };
     for (const auto& [name, layout] : cases)
         EXPECT_EQ(Is_Layout_Name(name), layout) << name;
@@ -47,12 +66,36 @@ TEST(RenameRules, RefusesRenamesThatWouldLoseOrCorruptParts)
         {song, with([](MarkedName& m) { m.title = "Two\nLines"; }), true},
         {song, with([](MarkedName& m) { m.end = "123.4"; }), false},  // would read back as 123
         {song, with([](MarkedName& m) { m.intro = "1:05.3"; }), false},
+        {song, with([](MarkedName& m) { m.end = "10000"; }), false},  // no four characters hold it
+        {"/s/Song.mp3~", with([](MarkedName& m) { m.title = "Song.mp3"; m.extension = ".mp3~"; }), false},
     };
-    for (const auto& c : refused)
-        EXPECT_NE(Rename_Refusal(c.current, c.written, c.typed), "") << qPrintable(c.current)
-                                                                     << qPrintable(c.written.title);
+    for (const auto& c : refused) {
+        const QString why = Rename_Refusal(c.current, c.written, c.typed);
+        EXPECT_NE(why, "") << qPrintable(c.current) << qPrintable(c.written.title);
+        // Each refusal tells the operator what to do about it.
+        EXPECT_TRUE(why.contains("press", Qt::CaseInsensitive) || why.contains("Double-click"))
+            << qPrintable(why);
+    }
+    EXPECT_TRUE(Rename_Refusal(song, with([](MarkedName& m) { m.end = "10000"; }), false)
+                    .contains("10,000 seconds"));
+    EXPECT_EQ(Rename_Refusal(song, with([](MarkedName& m) { m.end = "105"; }), false), "");
 
     // A name outside the layout may be renamed once the operator typed the title.
     EXPECT_EQ(Rename_Refusal("/s/Rock~Pop Anthem.mp3",
                              with([](MarkedName& m) { m.title = "Rock and Pop Anthem"; }), true), "");
+}
+
+TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
+{
+    const std::pair<int, const char*> cases[] = {
+        {EEXIST, "Another file is already named \"Song~4.5.mp3\". Move or rename that file"},
+        {ENAMETOOLONG, "too long for this folder. Shorten the title"},
+        {ENOENT, "not there any more. Find the song in the file list and load it again."},
+        {EACCES, "cannot be written"},
+        {EROFS, "cannot be written"},
+        {EIO, "Press INTRO or END again"},
+    };
+    for (const auto& [error, part] : cases)
+        EXPECT_TRUE(Rename_Failure_Text(error, "/s/Song~4.5.mp3").contains(part))
+            << qPrintable(Rename_Failure_Text(error, "/s/Song~4.5.mp3"));
 }
