@@ -241,17 +241,26 @@ void DataControl::Show_Current()
     }
 }
 
+void DataControl::Close()
+{
+    if (!recordset_)
+        return;
+    try {
+        Validate_And_Store(ActionClose);
+    } catch (const DbError& error) {
+        Report(error);
+    }
+    recordset_->SetListener(nullptr);
+    recordset_.reset();
+    database_.reset();
+}
+
 void DataControl::Bar_Move(int action)
 {
     if (!recordset_)
         return;
     try {
-        bool save = Boxes_Changed();
-        emit Validate(action, save);
-        if (save && Boxes_Changed())
-            Store_Boxes();
-        else
-            recordset_->CancelUpdate();
+        Validate_And_Store(action);
         {
             QScopedValueRollback quiet(quiet_, true);
             Move_In_Set(action);
@@ -259,10 +268,26 @@ void DataControl::Bar_Move(int action)
         Show_Current();
         emit Reposition();
     } catch (const DbError& error) {
-        lastError_ = error;
-        int response = 1;
-        emit Error(error.number, response);
+        Report(error);
     }
+}
+
+// Before the record is left: stores the edited boxes unless Validate said no.
+void DataControl::Validate_And_Store(int action)
+{
+    bool save = Boxes_Changed();
+    emit Validate(action, save);
+    if (save && Boxes_Changed())
+        Store_Boxes();
+    else
+        recordset_->CancelUpdate();
+}
+
+void DataControl::Report(const DbError& error)
+{
+    lastError_ = error;
+    int response = 1;
+    emit Error(error.number, response);
 }
 
 // The bar never passes the ends: next from the last record stays there.

@@ -19,8 +19,9 @@
 // Events (connect them directly: they carry references to be answered):
 // - Validate(action, save), before the current record changes. Actions:
 //   1 first, 2 previous, 3 next, 4 last (bar buttons or moves of Recordset()),
-//   5 AddNew, 7 Delete, 9 bookmark (on Recordset()). Refresh, Requery and
-//   UpdateRecord raise none. For the bar buttons `save` comes in true when a
+//   5 AddNew, 7 Delete, 9 bookmark (on Recordset()), 10 Close. Refresh,
+//   Requery and UpdateRecord raise none. For the bar buttons and Close `save`
+//   comes in true when a
 //   bound box's text differs from what the control last showed (or a new
 //   record is pending with any text typed); left true, the boxes are stored
 //   before the move (as a new record while AddNew is pending); set false, the
@@ -70,6 +71,11 @@ public:
     // the current record as stored; raises Reposition. Throws DbError, e.g.
     // NoCurrentRecord when no record is current and none pending.
     void UpdateRecord();
+    // The window is closing: raises Validate(ActionClose) and stores the
+    // bound boxes as a move with the bar would, then lets go of the catalogue
+    // (Recordset() throws NotOpen until a Refresh). A failure to store goes
+    // to Error; nothing can refuse the close.
+    void Close();
 
     // Binds a QLineEdit, QPlainTextEdit or editable QComboBox (its edit text)
     // to a field (name matched without regard to case when the set opens).
@@ -98,6 +104,8 @@ private:
     };
 
     void Bar_Move(int action);
+    void Validate_And_Store(int action);
+    void Report(const DbError& error);
     void Move_In_Set(int action);
     bool Boxes_Changed() const;
     void Store_Boxes();

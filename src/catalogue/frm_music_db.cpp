@@ -8,6 +8,7 @@
 #include "bindings/mouse_pointer.h"
 #include "bindings/twips.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/pick_box.h"
 #include "catalogue/pick_lists.h"
 #include "catalogue/song_record.h"
 
@@ -56,11 +57,9 @@ QLineEdit* New_Text_Box(QWidget* parent, const QString& text, const Twips& place
     return Place(box, place);
 }
 
-QComboBox* New_Combo_Box(QWidget* parent, const QString& text, const Twips& place)
+PickBox* New_Combo_Box(QWidget* parent, const QString& text, const Twips& place)
 {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    auto* box = new PickBox(parent);
     box->setEditText(text);
     return Place(box, place);
 }
@@ -241,7 +240,7 @@ void frmMusicDB::Wire_Events()
     connect(cmdRefresh, &QPushButton::clicked, this, &frmMusicDB::cmdRefresh_Click);
     connect(CmdSort, &QPushButton::clicked, this, &frmMusicDB::CmdSort_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmMusicDB::cmdClose_Click);
-    connect(CboTop40, &QComboBox::activated, this, &frmMusicDB::CboTop40_Click);
+    connect(CboTop40, &PickBox::Picked, this, &frmMusicDB::CboTop40_Click);
     connect(mnuSetSong, &QAction::triggered, this, &frmMusicDB::mnuSetSong_Click);
     connect(mnuSetArtist, &QAction::triggered, this, &frmMusicDB::mnuSetArtist_Click);
     connect(mnuSetDate, &QAction::triggered, this, &frmMusicDB::mnuSetDate_Click);
@@ -288,6 +287,9 @@ void frmMusicDB::Fill_Lists()
 
 void frmMusicDB::closeEvent(QCloseEvent* event)
 {
+    // A transferred record or edited boxes are stored as a move would store
+    // them; a failure is reported through datPrimaryRS_Error.
+    datPrimaryRS->Close();
     Form_Unload();
     event->accept();
 }

@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
+#include "catalogue/pick_box.h"
+
 #include <array>
 #include <memory>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -29,13 +30,13 @@ public:
 
     std::array<QLabel*, 3> lblLabels{};
     std::array<QLineEdit*, 3> txtFields{};  // title, artist, comments
-    QComboBox* CboYear = nullptr;
-    QComboBox* CboArtistType = nullptr;  // the genre
-    QComboBox* CboRaceType = nullptr;
-    QComboBox* CboMFGOType = nullptr;
-    QComboBox* CboTempo = nullptr;
-    QComboBox* CboSongEnd = nullptr;
-    QComboBox* CboSongKey = nullptr;
+    PickBox* CboYear = nullptr;
+    PickBox* CboArtistType = nullptr;  // the genre
+    PickBox* CboRaceType = nullptr;
+    PickBox* CboMFGOType = nullptr;
+    PickBox* CboTempo = nullptr;
+    PickBox* CboSongEnd = nullptr;
+    PickBox* CboSongKey = nullptr;
     QPlainTextEdit* TxtPathFileName = nullptr;
     QPushButton* cmdAdd = nullptr;
     QPushButton* cmdRefresh = nullptr;
@@ -57,9 +58,9 @@ public:
     QLabel* Label9 = nullptr;
     QLineEdit* TxtDefGenre = nullptr;  // the default genre
     QPushButton* CmdSort = nullptr;
-    QComboBox* CboTop40 = nullptr;
+    PickBox* CboTop40 = nullptr;
     QLabel* Label10 = nullptr;
-    QComboBox* CboDayPart = nullptr;
+    PickBox* CboDayPart = nullptr;
     QLabel* Label11 = nullptr;
     DataControl* datPrimaryRS = nullptr;
 

@@ -159,7 +159,8 @@ TEST_F(CatalogueWindow, TheHourglassShowsOnlyWhileARecordIsLeftInANonEmptyTable)
     Make_Catalogue({Song("Alpha"), Song("Beta")});
     Open_Window();
     int duringMove = -1;
-    QObject::connect(window->datPrimaryRS, &DataControl::Validate,
+    QObject listening;  // the closing in TearDown raises Validate too
+    QObject::connect(window->datPrimaryRS, &DataControl::Validate, &listening,
                      [&](int, bool&) { duringMove = Mouse_Pointer(); });
     window->datPrimaryRS->Recordset().MoveFirst();
     EXPECT_EQ(duringMove, Hourglass_Pointer);
@@ -173,7 +174,8 @@ TEST_F(CatalogueWindow, AnEmptyTableNeverShowsTheHourglass)
     Make_Catalogue();
     Open_Window();
     int duringMove = -1;
-    QObject::connect(window->datPrimaryRS, &DataControl::Validate,
+    QObject listening;  // the closing in TearDown raises Validate too
+    QObject::connect(window->datPrimaryRS, &DataControl::Validate, &listening,
                      [&](int, bool&) { duringMove = Mouse_Pointer(); });
     window->datPrimaryRS->Recordset().AddNew();
     EXPECT_EQ(duringMove, Default_Pointer);
@@ -292,4 +294,107 @@ TEST_F(CatalogueWindow, ACatalogueLockedByAnotherProgramIsReported)
     window->cmdClose->click();
     locker.Exec("ROLLBACK;");
     EXPECT_EQ(Read_All(Catalogue()), before);
+}
+
+// Closing stores what a move with the bar would store: a transferred record
+// or edited boxes; a window left as it was writes nothing.
+TEST_F(CatalogueWindow, ClosingStoresATransferredRecordOrEditedBoxes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMusicDB*)> edit;
+        QStringList titles, artists;  // the stored records, in title order
+        bool writes = true;
+    };
+    const Case cases[] = {
+        {"transferred",
+         [](frmMusicDB* w) {
+             w->datPrimaryRS->Recordset().AddNew();
+             w->txtFields[0]->setText("Morning Tide");
+             w->TxtPathFileName->setPlainText("/m/Morning Tide`12.3~4.5.mp3");
+             w->TxtDuration->setText("215.2");
+         },
+         {"Alpha", "Morning Tide"}, {"A", ""}},
+        {"edited",
+         [](frmMusicDB* w) {
+             w->txtFields[1]->setText("Edited");
+             w->CboArtistType->setEditText("rock");
+         },
+         {"Alpha"}, {"Edited"}},
+        {"left as it was", [](frmMusicDB*) {}, {"Alpha"}, {"A"}, false},
+    };
+    const struct {
+        const char* name;
+        std::function<void(frmMusicDB*)> close;
+    } closings[] = {{"Close button", [](frmMusicDB* w) { w->cmdClose->click(); }},
+                    {"close box", [](frmMusicDB* w) { w->close(); }}};
+    for (const auto& closing : closings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(closing.name) + ", " + c.name);
+            QFile::remove(Catalogue());
+            Make_Catalogue({Song("Alpha", "A")});
+            Open_Window();
+            c.edit(window);
+            const QByteArray before = Read_All(Catalogue());
+            closing.close(window);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(window.isNull());
+            EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+            EXPECT_EQ(Mouse_Pointer(), Default_Pointer);
+            QStringList titles, artists;
+            for (const Record& record : Stored()) {
+                titles << record["Title"].toString();
+                artists << record["Artist"].toString();
+            }
+            EXPECT_EQ(titles, c.titles);
+            EXPECT_EQ(artists, c.artists);
+            if (!c.writes) {
+                EXPECT_EQ(Read_All(Catalogue()), before) << "nothing written";
+            }
+        }
+    }
+}
+
+// A store that fails on closing is reported; the window closes all the same.
+TEST_F(CatalogueWindow, ClosingWhenTheStoreFailsTellsTheOperatorAndCloses)
+{
+    struct Case {
+        const char* name;
+        const char* blocker;  // SQL of another program, run before closing
+        const char* because;  // in the message
+        bool transferred;
+    };
+    const Case cases[] = {
+        {"another program holds the write lock", "BEGIN IMMEDIATE;", "locked", false},
+        {"the file refuses new records",
+         "CREATE TRIGGER refuse BEFORE INSERT ON Main "
+         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;",
+         "refused by the test", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Catalogue());
+        Make_Catalogue({Song("Alpha", "A")});
+        Open_Window();
+        if (c.transferred) {
+            window->datPrimaryRS->Recordset().AddNew();
+            window->txtFields[0]->setText("Morning Tide");
+        }
+        window->txtFields[1]->setText("Typed");
+        const QList<Record> before = Stored();
+        messages.clear();
+        {
+            Sql other(Catalogue());
+            other.Exec(c.blocker);
+            window->cmdClose->click();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0].title, "Brindle");
+            EXPECT_TRUE(messages[0].text.startsWith("Data error event hit err:"));
+            EXPECT_TRUE(messages[0].text.contains(c.because)) << messages[0].text.toStdString();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(window.isNull()) << "the close goes on";
+            EXPECT_EQ(Mouse_Pointer(), Default_Pointer);
+        }
+        EXPECT_EQ(Stored(), before);
+    }
 }

@@ -1,0 +1,26 @@
+#include "catalogue/pick_box.h"
+
+#include <QLineEdit>
+#include <QWheelEvent>
+
+PickBox::PickBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // The default completer fills in "Cb" for a typed "C".
+    setCompleter(nullptr);
+    // On Enter or on leaving, QComboBox selects the entry that matches the
+    // typed text and reports it as activated: typing is not picking.
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    connect(this, &QComboBox::activated, this, &PickBox::Picked);
+}
+
+void PickBox::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
