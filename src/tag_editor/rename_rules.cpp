@@ -77,7 +77,7 @@ QString End_Mark_For_Name(const QString& markText)
     const QString mark = Mark_For_Name(markText);
     if (mark.size() <= End_Mark_Width || !Is_Whole_Number_Text(mark))
         return mark;
-    const QString whole = Number_Text(std::round(Numeric_Value(mark)));
+    const QString whole = Number_Text(std::round(Time_Value(markText)));
     return whole.size() <= End_Mark_Width ? whole : mark;
 }
 

@@ -101,6 +101,17 @@ void Check_Rename(const QString& currentFullName, const MarkedName& written)
     }
 }
 
+// An end mark that fits goes in unchanged in value, or rounded by less than half a second.
+void Check_End_Mark(const QString& mark)
+{
+    const QString written = End_Mark_For_Name(mark);
+    if (written == Mark_For_Name(mark) || !Is_Whole_Number_Text(written))
+        return;
+    Require(written.size() <= 4, "a rewritten end mark fits in four characters", written);
+    Require(std::fabs(Numeric_Value(written) - Time_Value(mark)) <= 0.5,
+            "a rewritten end mark is the mark rounded", mark + QStringLiteral(" -> ") + written);
+}
+
 void Check_Number(double x)
 {
     if (!std::isfinite(x))
@@ -147,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check_Number(Numeric_Value(field));
         Check_Number(Time_Value(field));
         Check_Number(Time_Value(Mark_For_Name(field)));
+        Check_End_Mark(field);
     }
     if (size >= sizeof(double)) {
         double raw;

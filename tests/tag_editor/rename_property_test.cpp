@@ -497,6 +497,12 @@ TEST(RenameProperty, RenamingNeverLosesAFileItsContentOrItsTitle)
               << ", refused " << totals.refused << '\n';
     for (const auto& [reason, count] : totals.reasons)
         std::cout << "  refused " << count << "x: " << reason.toStdString() << '\n';
+    // The sessions must really exercise both outcomes: a guard that refused
+    // every rename, or one that let every rename through, would show here.
+    EXPECT_GT(totals.renamed, totals.sequences) << "too few renames went ahead";
+    EXPECT_GT(totals.renamedTyped, 0);
+    EXPECT_GT(totals.doneUnchanged, 0);
+    EXPECT_GT(totals.refused, totals.sequences) << "too few renames were refused";
     ::testing::Test::RecordProperty("sequences", totals.sequences);
     ::testing::Test::RecordProperty("steps", totals.steps);
     ::testing::Test::RecordProperty("renamed", totals.renamed);

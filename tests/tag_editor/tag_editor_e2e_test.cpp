@@ -124,7 +124,7 @@ TEST_F(RealPlayerRoad, FilesThePlayerRefusesLeaveTheWindowUsable)
     window.Dir1->setPath(folder.path());
     window.File1->select("notes.mp3");
     window.File1_dBLClick();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.ErrorText().isEmpty(); }, Wait_Ms));
     EXPECT_EQ(window.TxtSongTitle->toPlainText(), "notes");
     EXPECT_NE(player.OpenState(), MediaPlayer::Open_);
 
