@@ -164,3 +164,98 @@ TEST_F(DataControlTest, FailureOfItsOwnWorkGoesToTheErrorEvent)
     EXPECT_THROW(control.Refresh(), DbError);
     EXPECT_TRUE(control.IsOpen());  // the open catalogue is kept
 }
+
+// Validate comes while the record being left is still current and shown;
+// Reposition once the new record is current and already in the boxes.
+TEST_F(DataControlTest, ValidateSeesTheOldRecordAndRepositionTheNewOneInTheBoxes)
+{
+    QStringList events;
+    auto current = [this] {
+        try {
+            return control.Recordset().Field("Title").toString();
+        } catch (const DbError&) {
+            return QString("-");  // none current
+        }
+    };
+    QObject listening;
+    QObject::connect(&control, &DataControl::Validate, &listening,
+                     [&](int, bool&) { events << "V " + current() + "/" + title.text(); });
+    QObject::connect(&control, &DataControl::Reposition, &listening,
+                     [&] { events << "R " + current() + "/" + title.text(); });
+
+    control.Refresh();
+    EXPECT_EQ(events, QStringList{"R Alpha/Alpha"});
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QStringList events;
+    } changes[] = {
+        {"bar", [&] { Click("Next record"); }, {"V Alpha/Alpha", "R Beta/Beta"}},
+        {"move", [&] { control.Recordset().MoveLast(); }, {"V Beta/Beta", "R Gamma/Gamma"}},
+        {"bookmark", [&] { control.Recordset().SetBookmark("1"); }, {"V Gamma/Gamma", "R Alpha/Alpha"}},
+        {"add new", [&] { control.Recordset().AddNew(); }, {"V Alpha/Alpha", "R /"}},
+        {"store the new record", [&] { title.setText("Aleph"); control.UpdateRecord(); },
+         {"R Alpha/Alpha"}},
+        {"delete", [&] { control.Recordset().Delete(); }, {"V Alpha/Alpha", "R -/"}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        events.clear();
+        c.make();
+        EXPECT_EQ(events.join(" | ").toStdString(), c.events.join(" | ").toStdString());
+    }
+}
+
+TEST_F(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        bool keep;
+        const char* validate;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"nothing edited", [] {}, true, "10:0", {"Alpha", "Beta", "Gamma"}},
+        {"edited", [&] { title.setText("Alpha edited"); }, true, "10:1",
+         {"Alpha edited", "Beta", "Gamma"}},
+        {"edits refused by Validate", [&] { title.setText("Alpha edited"); }, false, "10:1",
+         {"Alpha", "Beta", "Gamma"}},
+        {"new record",
+         [&] {
+             control.Recordset().AddNew();
+             title.setText("Delta");
+         },
+         true, "10:1", {"Alpha", "Beta", "Delta", "Gamma"}},
+        {"new record left blank", [&] { control.Recordset().AddNew(); }, true, "10:0",
+         {"Alpha", "Beta", "Gamma"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run_Sql(file, "UPDATE Main SET Title = 'Alpha' WHERE ID = 1;"
+                      "DELETE FROM Main WHERE ID > 3");
+        control.Refresh();
+        c.edit();
+        keepEdits = c.keep;
+        validates.clear();
+        control.Close();
+        EXPECT_EQ(validates, QStringList{c.validate});
+        EXPECT_EQ(Query_Sql(file, "SELECT Title FROM Main ORDER BY Title").join(", ").toStdString(),
+                  c.titles.join(", ").toStdString());
+        EXPECT_FALSE(control.IsOpen());
+        EXPECT_THROW(control.Recordset(), DbError);
+        validates.clear();
+        Click("Next record");
+        control.Close();
+        EXPECT_TRUE(validates.isEmpty()) << "a closed control stores nothing";
+    }
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A store that fails on closing goes to the Error event.
+    control.Refresh();
+    title.setText("Alpha edited");
+    Run_Sql(file, "DELETE FROM Main WHERE ID = 1");
+    control.Close();
+    EXPECT_EQ(errors, QList<int>{RecordDeleted});
+    EXPECT_FALSE(control.IsOpen());
+}
