@@ -16,9 +16,24 @@ namespace {
 // Shared machines are slow: waits are long, and only a failure uses them up.
 constexpr int Long_Wait_Ms = 30000;
 
+// Songs that are to be heard playing are long enough that no stall of a busy
+// machine plays them to their end; only the tests of the end play short ones.
+constexpr double Long_Song_Seconds = 120;
+
 bool Eventually(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, Long_Wait_Ms);
+}
+
+// The position stays where it is while the event loop runs: the player has
+// come to rest, however long the pipeline took to pause.
+bool Comes_To_Rest(const MediaPlayer& player)
+{
+    return Eventually([&] {
+        const double before = player.CurrentPosition();
+        QTest::qWait(100);
+        return player.CurrentPosition() == before;
+    });
 }
 
 // What the player said at the moment it reported a file ready.
@@ -52,6 +67,7 @@ protected:
         return readyMoments.empty() ? ReadyMoment{} : readyMoments.back();
     }
 
+    // Only for songs that cannot end meanwhile: the position must be seen while playing.
     void Play_Until(double seconds)
     {
         player.Play();
@@ -131,25 +147,26 @@ TEST_F(GstMediaPlayerTest, EachFormatIsReadyStoppedWithItsLength)
 
 TEST_F(GstMediaPlayerTest, TransportPlaysPausesSeeksAndStops)
 {
-    Open_Ready(Wav("tone.wav", 6.0));
+    Open_Ready(Wav("tone.wav", Long_Song_Seconds));
     QSignalSpy changes(&player, &MediaPlayer::Changed);
     Play_Until(0.3);
     EXPECT_GT(changes.count(), 0);
 
     player.Pause();
-    ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Paused; }));
-    const double pausedAt = player.CurrentPosition();
-    QTest::qWait(300);
-    EXPECT_NEAR(player.CurrentPosition(), pausedAt, 0.005);
+    EXPECT_EQ(player.PlayState(), MediaPlayer::Paused);
+    ASSERT_TRUE(Comes_To_Rest(player)) << "still moving at " << player.CurrentPosition() << " s";
+    EXPECT_GE(player.CurrentPosition(), 0.3);
 
     player.Seek(4.0);
     ASSERT_TRUE(Eventually([&] { return qAbs(player.CurrentPosition() - 4.0) < 0.01; }));
     EXPECT_EQ(player.PlayState(), MediaPlayer::Paused);
+    Play_Until(4.2);
 
     player.Stop();
     ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
     EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
-    EXPECT_NEAR(player.Duration(), 6.0, 0.005);
+    EXPECT_TRUE(Eventually([&] { return player.CurrentPosition() == 0; })) << player.CurrentPosition();
+    EXPECT_NEAR(player.Duration(), Long_Song_Seconds, 0.005);
 }
 
 TEST_F(GstMediaPlayerTest, PlayingToTheEndStops)
@@ -159,7 +176,8 @@ TEST_F(GstMediaPlayerTest, PlayingToTheEndStops)
     for (const QString& path : {wav, folder.file("tone.mp2")}) {
         SCOPED_TRACE(path.toStdString());
         Open_Ready(path);
-        Play_Until(0.1);
+        player.Play();
+        EXPECT_EQ(player.PlayState(), MediaPlayer::Playing);
         ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
         EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
         EXPECT_NEAR(player.Duration(), 1.0, 0.05);
@@ -179,20 +197,24 @@ TEST_F(GstMediaPlayerTest, OpeningTheSameFileAgainIsReadyAgain)
 
 TEST_F(GstMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
 {
-    const QString song = Wav("song.wav", 4.0);
+    const QString song = Wav("song.wav", Long_Song_Seconds);
     const QString next = Wav("next.wav", 2.0);
     const QString shortSong = Wav("short.wav", 0.5);
     const struct { const char* state; QString playing; std::function<void()> then; } cases[] = {
-        {"playing", song, [] {}},
-        {"paused", song, [this] { player.Pause(); }},
+        {"playing", song, [this] { Play_Until(0.1); }},
+        {"paused", song, [this] {
+             Play_Until(0.1);
+             player.Pause();
+         }},
         {"ended", shortSong, [this] {
+             player.Play();
              ASSERT_TRUE(Eventually([&] { return player.PlayState() == MediaPlayer::Stopped; }));
+             ASSERT_NEAR(player.CurrentPosition(), 0.5, 0.05);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
         Open_Ready(c.playing);
-        Play_Until(0.1);
         c.then();
         const ReadyMoment ready = Open_Ready(next);
         EXPECT_EQ(ready.openState, MediaPlayer::Open_);
@@ -207,7 +229,7 @@ TEST_F(GstMediaPlayerTest, OpeningAnotherFileReportsOnlyTheNewOneReady)
 TEST_F(GstMediaPlayerTest, RapidOpensEndReadyOnTheLastFileOnly)
 {
     const QString a = Wav("a.wav", 3.0);
-    const QString b = Wav("b.wav", 1.5);
+    const QString b = Wav("b.wav", Long_Song_Seconds);
     ASSERT_TRUE(Encode_Mp3(a, folder.file("a.mp3")));
     const QString files[] = {a, b, folder.file("a.mp3")};
     for (int round = 0; round < 30; ++round) {
@@ -218,13 +240,12 @@ TEST_F(GstMediaPlayerTest, RapidOpensEndReadyOnTheLastFileOnly)
             player.Play();
     }
     const ReadyMoment ready = Open_Ready(b);
-    EXPECT_NEAR(ready.duration, 1.5, 0.005);
-    QTest::qWait(200);
-    EXPECT_EQ(readyMoments.back().duration, ready.duration) << "a stale ready came after the last";
+    EXPECT_NEAR(ready.duration, Long_Song_Seconds, 0.005);
     EXPECT_EQ(player.FileName(), b);
     EXPECT_EQ(player.OpenState(), MediaPlayer::Open_);
     EXPECT_EQ(player.PlayState(), MediaPlayer::Stopped);
     Play_Until(0.2);
+    EXPECT_EQ(readyMoments.back().duration, ready.duration) << "a stale ready came after the last";
 }
 
 TEST_F(GstMediaPlayerTest, RefusesWhatItCannotPlay)
@@ -273,7 +294,7 @@ TEST_F(GstMediaPlayerTest, RelativeNamesResolveAgainstTheCurrentFolder)
 
 TEST_F(GstMediaPlayerTest, LetsGoOfTheOldFileBeforeOpenReturns)
 {
-    const QString song = Wav("song.wav", 5.0);
+    const QString song = Wav("song.wav", Long_Song_Seconds);
     const QString other = Wav("other.wav", 1.0);
     const QString words = folder.write("words.mp3", "not sound");
     const CurrentFolder here(folder.path());
