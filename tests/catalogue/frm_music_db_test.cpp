@@ -3,13 +3,12 @@
 #include "bindings/data_control.h"
 #include "bindings/mouse_pointer.h"
 #include "bindings/recordset.h"
-#include "catalogue/pick_lists.h"
+#include "pick_list_tables.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -78,18 +77,18 @@ TEST_F(CatalogueWindow, EveryListIsFilledExactlyOnceAlsoAfterReopening)
     Make_Catalogue();
     for (int round = 0; round < 2; ++round) {
         Open_Window();
-        EXPECT_EQ(Entries(window->CboYear), Year_List(2003));
+        const QDate today(2003, 7, 4);
+        EXPECT_EQ(Entries(window->CboYear), Years_Until(today));
         EXPECT_EQ(window->CboYear->count(), 2003 - 1899);
-        EXPECT_EQ(Entries(window->CboSongKey), Key_List());
-        EXPECT_EQ(Entries(window->CboMFGOType), Performer_Type_List());
-        EXPECT_EQ(Entries(window->CboRaceType), Race_List());
+        EXPECT_EQ(Entries(window->CboSongKey), Keys);
+        EXPECT_EQ(Entries(window->CboMFGOType), Performer_Types);
+        EXPECT_EQ(Entries(window->CboRaceType), Races);
+        EXPECT_EQ(Entries(window->CboTop40), Top40_Entries(today));
         EXPECT_EQ(window->CboTop40->count(), 45);
-        EXPECT_EQ(window->CboTop40->itemText(44),
-                  QLocale::system().toString(QDate(2003, 7, 4), QLocale::ShortFormat));
-        EXPECT_EQ(Entries(window->CboSongEnd), Song_End_List());
-        EXPECT_EQ(Entries(window->CboArtistType), Genre_List());
-        EXPECT_EQ(Entries(window->CboDayPart), Day_Part_List());
-        EXPECT_EQ(Entries(window->CboTempo), Tempo_List());
+        EXPECT_EQ(Entries(window->CboSongEnd), Song_Ends);
+        EXPECT_EQ(Entries(window->CboArtistType), Genres);
+        EXPECT_EQ(Entries(window->CboDayPart), Day_Parts);
+        EXPECT_EQ(Entries(window->CboTempo), Tempos);
         window->cmdClose->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(window.isNull()) << "closing destroys the window";
