@@ -1,11 +1,14 @@
 #include "catalogue/frm_music_db.h"
 
+#include "bindings/button_face.h"
 #include "bindings/clipboard.h"
 #include "bindings/clock.h"
 #include "bindings/data_control.h"
 #include "bindings/db_engine.h"
+#include "bindings/fitted_text.h"
 #include "bindings/message_box.h"
 #include "bindings/mouse_pointer.h"
+#include "bindings/slim_arrow_style.h"
 #include "bindings/twips.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/pick_box.h"
@@ -68,11 +71,8 @@ QPushButton* New_Button(QWidget* parent, const QString& caption, const Twips& pl
                         const QColor& face = {})
 {
     auto* button = new QPushButton(caption, parent);
-    if (face.isValid()) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, face);
-        button->setPalette(palette);
-    }
+    if (face.isValid())
+        Paint_Face(button, face);
     return Place(button, place);
 }
 
@@ -134,6 +134,9 @@ frmMusicDB::~frmMusicDB() = default;
 
 void frmMusicDB::Build_Controls()
 {
+    // No face here has the widths of the system font that the window was
+    // drawn for; Arial's narrow cut fits every caption in its place.
+    setFont(QFont(QStringLiteral("Liberation Sans Narrow"), 8));
     lblLabels[0] = New_Label(this, "Title:", {0, 60, 495, 255});
     txtFields[0] = New_Text_Box(this, "", {480, 0, 3375, 285}, 128);
     txtFields[1] = New_Text_Box(this, "", {480, 360, 3375, 285}, 128);
@@ -155,11 +158,14 @@ void frmMusicDB::Build_Controls()
     TxtPathFileName->setTabChangesFocus(true);
     Place(TxtPathFileName, {0, 3240, 6375, 525});
 
-    cmdAdd = New_Button(this, "&Add", {7200, 1800, 975, 300}, QColor(192, 255, 192));
-    cmdRefresh = New_Button(this, "&Refresh", {7200, 2280, 975, 300});
-    cmdUpdate = New_Button(this, "&Update", {7200, 2760, 975, 300}, QColor(255, 224, 192));
-    cmdClose = New_Button(this, "&Close", {7200, 3240, 975, 255}, QColor(192, 255, 255));
-    cmdDelete = New_Button(this, "&Delete", {7200, 3600, 975, 300}, QColor(255, 192, 192));
+    // Drawn 975 wide, the buttons would reach 90 twips past the client area
+    // and lose their right edge: they end at the window's edge instead.
+    constexpr int buttonWidth = 8085 - 7200;
+    cmdAdd = New_Button(this, "&Add", {7200, 1800, buttonWidth, 300}, QColor(192, 255, 192));
+    cmdRefresh = New_Button(this, "&Refresh", {7200, 2280, buttonWidth, 300});
+    cmdUpdate = New_Button(this, "&Update", {7200, 2760, buttonWidth, 300}, QColor(255, 224, 192));
+    cmdClose = New_Button(this, "&Close", {7200, 3240, buttonWidth, 255}, QColor(192, 255, 255));
+    cmdDelete = New_Button(this, "&Delete", {7200, 3600, buttonWidth, 300}, QColor(255, 192, 192));
 
     lblLabels[1] = New_Label(this, "Artist:", {0, 375, 495, 255});
     lblLabels[2] = New_Label(this, "Comm:", {0, 720, 495, 255});
@@ -178,6 +184,11 @@ void frmMusicDB::Build_Controls()
     Label8 = New_Label(this, "Type", {4200, 240, 495, 255});
     Label9 = New_Label(this, "Duration           Intro            Overlap      Playtime",
                        {600, 1440, 3495, 255});
+    // Its blanks were counted for a wider face: at this size they set every
+    // heading over its box.
+    QFont headings(QStringLiteral("Liberation Sans Narrow"));
+    headings.setPointSizeF(9.75);
+    Label9->setFont(headings);
     TxtDefGenre = New_Text_Box(this, "", {5760, 480, 1095, 285});
     CmdSort = New_Button(this, "Sort", {120, 2760, 495, 375});
     CboTop40 = New_Combo_Box(this, "", {4440, 2040, 1455, 315});
@@ -186,6 +197,12 @@ void frmMusicDB::Build_Controls()
     CboDayPart = New_Combo_Box(this, "", {4440, 2520, 855, 315});
     Label11 = New_Label(this, "Day Part Select", {6120, 2520, 615, 375});
     Label11->setWordWrap(true);
+
+    for (QComboBox* box : {CboYear, CboArtistType, CboRaceType, CboMFGOType, CboTempo,
+                           CboSongEnd, CboSongKey, CboTop40, CboDayPart})
+        box->setStyle(Slim_Arrow_Style());
+    // The key box is too narrow for its first text beside even a slim arrow.
+    CboSongKey->setFont(Fitted_Font(font(), CboSongKey->currentText(), Text_Room(CboSongKey)));
 
     datPrimaryRS = new DataControl(this);
     Place(datPrimaryRS, {1320, 2280, 2715, 345});

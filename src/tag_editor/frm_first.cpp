@@ -1,8 +1,10 @@
 #include "tag_editor/frm_first.h"
 
+#include "bindings/button_face.h"
 #include "bindings/data_control.h"
 #include "bindings/db_error.h"
 #include "bindings/file_rename.h"
+#include "bindings/fitted_text.h"
 #include "bindings/recordset.h"
 #include "catalogue/frm_music_db.h"
 #include "bindings/player_widget.h"
@@ -24,7 +26,11 @@ constexpr auto Placeholder = "exp.wav";
 
 QFont Font(const char* family, double points, bool bold = false, bool italic = false)
 {
-    QFont font{QString::fromLatin1(family)};
+    // "Arial" and "Times New Roman" find their metric-compatible Liberation
+    // faces; the two bitmap fonts have none here, and Arial's widths fit.
+    const QString name = QString::fromLatin1(family);
+    const bool bitmap = name == u"MS Sans Serif" || name == u"System";
+    QFont font{bitmap ? QStringLiteral("Liberation Sans") : name};
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setItalic(italic);
@@ -51,6 +57,7 @@ QLineEdit* Box(QWidget* parent, Qt::Alignment alignment, const QColor& back, con
     Colour(box, QPalette::Base, back);
     Colour(box, QPalette::Text, text);
     box->setFont(Font("Arial", 14.25, true));
+    Keep_Text_Whole(box);
     return box;
 }
 
@@ -59,6 +66,11 @@ QPushButton* Button(QWidget* parent, const QString& caption, const QFont& font)
     auto* button = new QPushButton(caption, parent);
     button->setFont(font);
     return button;
+}
+
+QFont Result_Font()
+{
+    return Font("Times New Roman", 20.25, true);
 }
 
 QLabel* Label(QWidget* parent, const QString& caption)
@@ -101,7 +113,7 @@ void FrmFirst::Build_Controls()
     Label1[0]->setFont(Font("Arial", 14.25, false, true));
     Place(Label1[0], 240, 0, 2775, 375);
     Label3 = Label(this, QStringLiteral("DONE!"));
-    Label3->setFont(Font("Times New Roman", 20.25, true));
+    Label3->setFont(Result_Font());
     Colour(Label3, QPalette::WindowText, Rgb(192, 0, 0));
     Place(Label3, 4800, 2040, 1575, 495);
     const QColor face = palette().color(QPalette::Button);
@@ -127,7 +139,7 @@ void FrmFirst::Build_Controls()
     CmdView = Button(this, QStringLiteral("OPEN"), arial);
     Place(CmdView, 6000, 2760, 615, 495);
     CmdXferData = Button(this, QStringLiteral("Transfer Info"), arial);
-    Colour(CmdXferData, QPalette::Button, Rgb(255, 255, 128));
+    Paint_Face(CmdXferData, Rgb(255, 255, 128));
     Place(CmdXferData, 4800, 2760, 975, 495);
 
     TxtSongTitle = new QTextEdit(this);
@@ -142,7 +154,7 @@ void FrmFirst::Build_Controls()
     TxtCDnTime = Box(this, Qt::AlignHCenter, Rgb(0, 192, 192), Qt::black);
     Place(TxtCDnTime, 4560, 0, 1335, 375);
     CmdSetEndTime = Button(this, QStringLiteral("END"), Font("System", 9.75, true));
-    Colour(CmdSetEndTime, QPalette::Button, Rgb(192, 255, 192));
+    Paint_Face(CmdSetEndTime, Rgb(192, 255, 192));
     Place(CmdSetEndTime, 4560, 1560, 735, 495);
     TxtCUpTime = Box(this, Qt::AlignHCenter, Rgb(0, 192, 192), Qt::black);
     Place(TxtCUpTime, 3240, 0, 1095, 375);
@@ -168,7 +180,7 @@ void FrmFirst::Build_Controls()
     TxtIntroSet = Box(this, Qt::AlignHCenter, Rgb(192, 255, 255), Rgb(255, 128, 255));
     Place(TxtIntroSet, 840, 1680, 735, 495);
     CmdSetIntroTime = Button(this, QStringLiteral("INTRO"), Font("MS Sans Serif", 8.25, true));
-    Colour(CmdSetIntroTime, QPalette::Button, Rgb(255, 192, 255));
+    Paint_Face(CmdSetIntroTime, Rgb(255, 192, 255));
     Place(CmdSetIntroTime, 0, 1680, 735, 495);
 
     PlayerStrip = new PlayerWidget(Player, this);
@@ -261,7 +273,7 @@ void FrmFirst::Timer1_Timer()
     Label4->setText(QString::number(Player.ReadyState()));
     Label5->setText(QString::number(Player.OpenState()));
     Label7->setText(QString::number(Player.PlayState()));
-    Label11->setText(Number_Text(Player.Duration()));
+    Show_Number(Label11, Number_Text(Player.Duration()));
 }
 
 void FrmFirst::display_remaining_time()
@@ -352,7 +364,8 @@ void FrmFirst::Rename_File()
 
 void FrmFirst::Show_Rename_Result(const QString& failure)
 {
-    Label3->setText(failure.isEmpty() ? QStringLiteral("DONE!") : QStringLiteral("FAILED!"));
+    Show_Whole(Label3, failure.isEmpty() ? QStringLiteral("DONE!") : QStringLiteral("FAILED!"),
+               Result_Font());
     Label3->setToolTip(failure);
     Label3->show();
 }
