@@ -11,40 +11,90 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
-
-using TwoCopies = CatalogueWindowTest;
 
 namespace {
 
 constexpr int Records_Per_Copy = 120;
 
-// Another program holds the catalogue's write lock for a while, on a thread
-// of its own, with a record of its own in the transaction.
+// Sleeps that SQLite's busy handler makes in this process: the default file
+// system layer of every connection opened here is wrapped to count them, so
+// a lock holder can tell that a writer is waiting on it.
+std::atomic<int> busySleeps{0};
+int (*realSleep)(sqlite3_vfs*, int) = nullptr;
+
+int Counting_Sleep(sqlite3_vfs* vfs, int microseconds)
+{
+    ++busySleeps;
+    return realSleep(vfs, microseconds);
+}
+
+void Count_Busy_Sleeps()
+{
+    static sqlite3_vfs counting;
+    static const bool installed = [] {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        counting = *real;
+        counting.zName = "counting-sleeps";
+        realSleep = real->xSleep;
+        counting.xSleep = Counting_Sleep;
+        return sqlite3_vfs_register(&counting, 1) == SQLITE_OK;
+    }();
+    ASSERT_TRUE(installed);
+}
+
+// Another program holds the catalogue's write lock, on a thread of its own,
+// with a record of its own in the transaction, until it is told to let go:
+// at once, or as soon as a writer of this process has waited on it.
 class Write_Lock {
 public:
-    Write_Lock(const QString& fileName, std::chrono::milliseconds hold)
+    explicit Write_Lock(const QString& fileName)
     {
         std::promise<void> locked;
         auto isLocked = locked.get_future();
-        thread_ = std::thread([fileName, hold, &locked] {
+        thread_ = std::thread([this, fileName, &locked] {
             sqlite3* db = nullptr;
             sqlite3_open(fileName.toUtf8().constData(), &db);
             sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO Main (Title, Artist) VALUES ('Other program', 'B')",
                          nullptr, nullptr, nullptr);
             locked.set_value();
-            std::this_thread::sleep_for(hold);
+            std::unique_lock lock(mutex_);
+            // Polled: the sleeps are counted on another thread without a signal.
+            while (!release_ && !(releaseWhenWaitedOn_ && busySleeps > 0))
+                wakeUp_.wait_for(lock, std::chrono::milliseconds(1));
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(db);
         });
         isLocked.wait();
     }
-    ~Write_Lock() { thread_.join(); }
+    ~Write_Lock()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        wakeUp_.notify_one();
+        thread_.join();
+    }
+
+    void Release_When_Waited_On()
+    {
+        std::lock_guard lock(mutex_);
+        busySleeps = 0;
+        releaseWhenWaitedOn_ = true;
+    }
 
 private:
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    bool release_ = false;
+    bool releaseWhenWaitedOn_ = false;
 };
 
 QPushButton* Bar_Button(frmMusicDB* window, const char* name)
@@ -56,6 +106,15 @@ QPushButton* Bar_Button(frmMusicDB* window, const char* name)
 }
 
 }  // namespace
+
+class TwoCopies : public CatalogueWindowTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueWindowTest::SetUp();
+        Count_Busy_Sleeps();
+    }
+};
 
 TEST_F(TwoCopies, BothAddAtOnceAndAfterRefreshEachSeesEveryRecord)
 {
@@ -159,7 +218,8 @@ TEST_F(TwoCopies, AShortWriteByAnotherProgramIsWaitedOut)
     window->txtFields[0]->setText("Mine");
     window->txtFields[1]->setText("Me");
     {
-        Write_Lock lock(Catalogue(), std::chrono::milliseconds(500));
+        Write_Lock lock(Catalogue());
+        lock.Release_When_Waited_On();
         window->cmdAdd->click();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
@@ -191,7 +251,7 @@ TEST_F(TwoCopies, AWriteLockHeldTooLongIsReportedAndLosesNothing)
         const QList<Record> before = Stored();
         messages.clear();
         {
-            Write_Lock lock(Catalogue(), std::chrono::milliseconds(4500));
+            Write_Lock lock(Catalogue());
             c.store();
             EXPECT_EQ(Stored(), before);
             ASSERT_EQ(messages.size(), 1);
@@ -214,7 +274,7 @@ TEST_F(TwoCopies, ADeleteThatCannotWriteIsReportedAndTheRecordStaysShown)
     Make_Catalogue({Song("Alpha"), Song("Beta")});
     Open_Window();
     {
-        Write_Lock lock(Catalogue(), std::chrono::milliseconds(4500));
+        Write_Lock lock(Catalogue());
         window->cmdDelete->click();
         ASSERT_EQ(messages.size(), 2);
         EXPECT_TRUE(messages[1].text.contains("not deleted")) << messages[1].text.toStdString();
