@@ -234,6 +234,9 @@ void FrmFirst::Drive1_Change()
 void FrmFirst::Dir1_Change()
 {
     File1->setPath(Dir1->path());
+    // The folder list reaches above a volume's root ("/" holds them all): the
+    // drive list follows, so that picking the drive shown is never a dead end.
+    Drive1->showDriveOf(Dir1->path());
 }
 
 void FrmFirst::File1_dBLClick()

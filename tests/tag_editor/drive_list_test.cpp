@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTest>
 
 namespace {
@@ -63,6 +64,21 @@ TEST(DriveList, PickingTheShownDriveKeepsTheWindowsFolder)
     Pick(*window.Drive1, window.Drive1->currentIndex());
     EXPECT_EQ(window.Dir1->path(), folder.path());
     EXPECT_EQ(window.File1->names(), QStringList{"Song.mp3"});
+}
+
+// The folder list can go up past the volume's root; the drive list then shows
+// the folder's own volume, so picking the one it showed before works again.
+TEST(DriveList, FollowsTheFolderListToItsVolume)
+{
+    TestFolder folder;
+    FakePlayer player;
+    FrmFirst window(player);
+    window.Timer1->stop();
+    window.Drive1->addItem("/media/second volume");
+    window.Drive1->setCurrentIndex(window.Drive1->count() - 1);
+
+    ASSERT_TRUE(window.Dir1->setPath(folder.path()));
+    EXPECT_EQ(window.Drive1->drive(), QStorageInfo(folder.path()).rootPath());
 }
 
 }  // namespace
