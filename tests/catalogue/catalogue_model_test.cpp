@@ -626,6 +626,23 @@ private:
         model_.Show(model_.First());
     }
 
+    // Before the data control leaves the record (a move with its bar, or the
+    // window closing), edited boxes are stored; false when that failed.
+    bool Store_Edits()
+    {
+        if (model_.boxes == model_.shown)
+            return true;
+        if (model_.pending) {
+            model_.Insert(model_.Boxes_As_New_Record());
+        } else if (model_.current) {
+            model_.Store_Boxes_Into(*model_.current);
+        } else {
+            model_.messages << "Data error event hit err:No record is current.";
+            return false;
+        }
+        return true;
+    }
+
     // The data control's bar: edited boxes are stored before the move.
     void Bar_Move()
     {
@@ -636,17 +653,8 @@ private:
             Type_Some();
         Bar_Button(window_, names[action])->click();
 
-        const bool edited = model_.boxes != model_.shown;
-        if (edited) {
-            if (model_.pending) {
-                model_.Insert(model_.Boxes_As_New_Record());
-            } else if (model_.current) {
-                model_.Store_Boxes_Into(*model_.current);
-            } else {
-                model_.messages << "Data error event hit err:No record is current.";
-                return;
-            }
-        }
+        if (!Store_Edits())
+            return;
         model_.pending = false;
         if (model_.rows.empty()) {
             model_.Show(std::nullopt);
@@ -698,6 +706,7 @@ private:
         Log("close");
         window_->cmdClose->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Store_Edits();  // the close goes on when storing fails
         model_.open = false;
         model_.pending = false;
         model_.current.reset();
