@@ -20,20 +20,21 @@
 // - Validate(action, save), before the current record changes. Actions:
 //   1 first, 2 previous, 3 next, 4 last (bar buttons or moves of Recordset()),
 //   5 AddNew, 7 Delete, 9 bookmark (on Recordset()), 10 Close. Refresh,
-//   Requery and UpdateRecord raise none. For the bar buttons and Close `save`
-//   comes in true when a
-//   bound box's text differs from what the control last showed (or a new
-//   record is pending with any text typed); left true, the boxes are stored
-//   before the move (as a new record while AddNew is pending); set false, the
-//   edits (and a pending new record) are dropped. On moves that code makes
-//   through Recordset() nothing is saved: `save` comes in false.
+//   Requery and UpdateRecord raise none. For the bar buttons and Close
+//   `save` comes in true when a bound box's text differs from what the
+//   control last showed (or a new record is pending with any text typed);
+//   left true, the boxes are stored before the move or close (as a new
+//   record while AddNew is pending); set false, the edits (and a pending new
+//   record) are dropped. On moves that code makes through Recordset()
+//   nothing is saved: `save` comes in false.
 // - Reposition(), after a record became current (or a new record pending, or
 //   none current): the bound boxes already show it.
 // - Error(dataErr, response), when the control's own work fails: its buttons,
-//   including storing the bound boxes before a move. `response` comes in 1;
-//   whatever it is left at, the control shows no message of its own: the
-//   window reports it, reading the text from LastError(). Operations that code
-//   calls (Refresh, UpdateRecord, Recordset(), moves) throw DbError instead.
+//   including storing the bound boxes before a move or close. `response`
+//   comes in 1; whatever it is left at, the control shows no message of its
+//   own: the window reports it, reading the text from LastError(). Operations
+//   that code calls (Refresh, UpdateRecord, Recordset(), moves) throw DbError
+//   instead.
 // Until Refresh has opened a catalogue the buttons do nothing. Delete on
 // Recordset() raises Validate(7), then Reposition with the boxes empty.
 class DataControl : public QWidget {
