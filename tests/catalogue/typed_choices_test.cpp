@@ -91,6 +91,7 @@ TEST_F(TypedChoices, WhatIsTypedIsShownAndStoredAsTyped)
         const QList<Record> stored = Stored();
         ASSERT_EQ(stored.size(), store.record + 1);
         for (const Typed& t : typed) {
+            // Add stores no day part.
             const bool addSkips = store.button == &frmMusicDB::cmdAdd && t.field == QString("DayPart");
             EXPECT_EQ(stored[store.record][t.field], addSkips ? QVariant() : t.stored) << t.field;
         }
