@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST_P(FileRenameBoth, NeverReplacesAndReportsWhyItFailed)
+TEST_P(FileRenameBoth, NeverReplacesAndTellsWhy)
 {
     TestFolder folder;
     const QString song = folder.write("Song.mp3", "mine");

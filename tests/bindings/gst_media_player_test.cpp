@@ -93,15 +93,6 @@ bool Holds(const QString& path)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(QFile::encodeName(target));
 }
 
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
-
 TEST_F(GstMediaPlayerTest, ReadsAreValidWithNoFile)
 {
     EXPECT_EQ(player.FileName(), "");

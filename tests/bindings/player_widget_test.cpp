@@ -180,15 +180,6 @@ TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
     EXPECT_LE(Notice()->fontMetrics().horizontalAdvance(Notice()->text()), Notice()->width());
 }
 
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved_); }
-
-private:
-    QString saved_;
-};
-
 bool Eventually(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, Long_Wait_Ms);

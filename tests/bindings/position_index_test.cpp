@@ -10,6 +10,7 @@
 #include "bindings/position_index.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
+#include "support/test_scale.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ TEST_F(PositionIndexTest, OwnInsertsDeletesAndTitleChangesKeepPlacesExact)
     Fill(1500);
     PositionIndex index(connection, 16);
     index.Position({QString("a"), 1});
-    for (int step = 1; step <= 400; ++step) {
+    const int steps = Scaled(400);
+    for (int step = 1; step <= steps; ++step) {
         Own_Random_Write(index);
         for (int check = 0; check < 5; ++check) {
             const qint64 id = Random_Id();
@@ -149,7 +151,7 @@ TEST_F(PositionIndexTest, OwnInsertsDeletesAndTitleChangesKeepPlacesExact)
                     .toLongLong();
             ASSERT_EQ(index.Position({titles[id], id}), expected) << "after write " << step << ", record " << id;
         }
-        if (step % 100 == 0)
+        if (step % 100 == 0 || step == steps)
             Expect_Exact(index, "after write " + std::to_string(step));
     }
 }
@@ -190,7 +192,7 @@ TEST_F(PositionIndexTest, RecordsetPlacesStayExactThroughItsCommands)
             .value(0)
             .toLongLong();
     };
-    for (int step = 1; step <= 120; ++step) {
+    for (int step = 1; step <= Scaled(120); ++step) {
         set->SetBookmark(QByteArray::number(Random_Id()));
         switch (step % 4) {
         case 0:

@@ -10,6 +10,7 @@
 #include "catalogue_writer_process.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
+#include "support/test_scale.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int Kills = 30;
+constexpr int Kills = Scaled(30);
 
 struct Command {
     QString kind;  // ADD, UPD or NEW
