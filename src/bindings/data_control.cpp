@@ -272,6 +272,28 @@ void DataControl::Bar_Move(int action)
     }
 }
 
+bool DataControl::Find(const std::function<std::optional<QByteArray>(const ::Recordset&)>& find)
+{
+    if (!recordset_)
+        return false;
+    try {
+        if (!find(*recordset_))
+            return false;
+        Validate_And_Store(ActionFind);
+        const auto found = find(*recordset_);
+        if (found) {
+            QScopedValueRollback quiet(quiet_, true);
+            recordset_->SetBookmark(*found);
+        }
+        Show_Current();
+        emit Reposition();
+        return found.has_value();
+    } catch (const DbError& error) {
+        Report(error);
+        return false;
+    }
+}
+
 // Before the record is left: stores the edited boxes unless Validate said no.
 void DataControl::Validate_And_Store(int action)
 {

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "bindings/database.h"
 #include "bindings/db_error.h"
@@ -19,14 +21,15 @@
 // Events (connect them directly: they carry references to be answered):
 // - Validate(action, save), before the current record changes. Actions:
 //   1 first, 2 previous, 3 next, 4 last (bar buttons or moves of Recordset()),
-//   5 AddNew, 7 Delete, 9 bookmark (on Recordset()), 10 Close. Refresh,
+//   5 AddNew, 7 Delete, 9 bookmark (on Recordset()), 8 Find, 10 Close. Refresh,
 //   Requery and UpdateRecord raise none. For the bar buttons and Close
 //   `save` comes in true when a bound box's text differs from what the
 //   control last showed (or a new record is pending with any text typed);
 //   left true, the boxes are stored before the move or close (as a new
 //   record while AddNew is pending); set false, the edits (and a pending new
-//   record) are dropped. On moves that code makes through Recordset()
-//   nothing is saved: `save` comes in false.
+//   record) are dropped. Find validates as the bar buttons do. On moves
+//   that code makes through Recordset() nothing is saved: `save` comes in
+//   false.
 // - Reposition(), after a record became current (or a new record pending, or
 //   none current): the bound boxes already show it.
 // - Error(dataErr, response), when the control's own work fails: its buttons,
@@ -77,6 +80,13 @@ public:
     // (Recordset() throws NotOpen until a Refresh). A failure to store goes
     // to Error; nothing can refuse the close.
     void Close();
+
+    // Moves to the record that `find` names (a bookmark, or none) as the bar
+    // moves: Validate(ActionFind) and the edited boxes stored first, then
+    // Reposition. `find` is asked before and, when the boxes were stored,
+    // again after, as storing may move records. Returns false, raising nothing
+    // and keeping the edits, when it names no record; failures go to Error.
+    bool Find(const std::function<std::optional<QByteArray>(const ::Recordset&)>& find);
 
     // Binds a QLineEdit, QPlainTextEdit or editable QComboBox (its edit text)
     // to a field (name matched without regard to case when the set opens).

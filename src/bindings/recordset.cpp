@@ -403,6 +403,42 @@ void Recordset::SetBookmark(const QByteArray& bookmark)
     Become(9, Where::Current, std::move(row), same ? Position_After(0) : std::nullopt);
 }
 
+std::optional<QByteArray> Recordset::Find_Id(const QString& sql, const QVariantList& values) const
+{
+    auto statement = connection_->Prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    if (!statement.Step())
+        return std::nullopt;
+    return QByteArray::number(statement.Integer(0));
+}
+
+// The titles that begin with the text under NOCASE sort together from the
+// first title not below it: only that one needs checking.
+std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
+{
+    return Find_Id(QStringLiteral(
+        "SELECT ID FROM (SELECT ID, Title FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1) "
+        "WHERE substr(Title, 1, length(?1)) = ?1 COLLATE NOCASE"), {text});
+}
+
+// LIKE folds ASCII letters only, as NOCASE does; the text's own signs are
+// escaped so that they match only themselves.
+std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text) const
+{
+    QString pattern = text;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    pattern = u'%' + pattern + u'%';
+    const QString match = QStringLiteral("Title LIKE ?1 ESCAPE '\\' ");
+    if (where_ != Where::Bof && !(where_ == Where::Eof && bofToo_)) {
+        const QVariantList values{pattern, row_[titleColumn_], row_[0]};
+        if (auto found = Find_Id(QStringLiteral("SELECT ID FROM Main WHERE (Title, ID) > (?2, ?3) AND ") + match + Forward, values))
+            return found;
+        return Find_Id(QStringLiteral("SELECT ID FROM Main WHERE (Title, ID) <= (?2, ?3) AND ") + match + Forward, values);
+    }
+    return Find_Id(QStringLiteral("SELECT ID FROM Main WHERE ") + match + Forward, {pattern});
+}
+
 void Recordset::SetIndex(const QString& indexName)
 {
     auto statement = connection_->Prepare(QStringLiteral(

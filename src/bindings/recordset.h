@@ -97,6 +97,17 @@ public:
     // Makes the record of that bookmark current; throws InvalidBookmark.
     void SetBookmark(const QByteArray& bookmark);
 
+    // Bookmark of the first record, in the set's order, whose title begins
+    // with `text` under Title's case rule (ASCII letters match either case);
+    // none when no title does. `text` is literal: no sign in it is a pattern.
+    std::optional<QByteArray> Find_Title_Start(const QString& text) const;
+    // Bookmark of the next record after the current one whose title holds
+    // `text` anywhere, by the same rule; after the last record the search goes
+    // on from the first, so the current record comes last. None when no title
+    // holds it. Reads the titles from the current one on: slowest when no
+    // title holds the text.
+    std::optional<QByteArray> Find_Title_Holding(const QString& text) const;
+
     // Selects the table's index of that name (matched without regard to case;
     // "Title") and makes the first record current. The order is that index's:
     // (Title, ID). Throws IndexNotFound.
@@ -130,6 +141,7 @@ private:
     ChangeStamp Change_Stamp() const;
     RecordKey Key() const;
     long long Count(const QString& sql, const QVariantList& values) const;
+    std::optional<QByteArray> Find_Id(const QString& sql, const QVariantList& values) const;
 
     std::shared_ptr<DbConnection> connection_;
     QStringList fieldNames_;       // the table's columns but ID

@@ -11,6 +11,7 @@
 #include "bindings/slim_arrow_style.h"
 #include "bindings/twips.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/find_box.h"
 #include "catalogue/pick_box.h"
 #include "catalogue/pick_lists.h"
 #include "catalogue/song_record.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -242,6 +244,9 @@ void frmMusicDB::Build_Controls()
     mnuSetSong = mnuPick->addAction("Set as Song Name");
     mnuSetArtist = mnuPick->addAction("Set as Artist");
     mnuSetDate = mnuPick->addAction("Set as Date");
+
+    // Over the hint above the path box while open.
+    findBox = Place(new FindBox(this), {720, 2820, 4215, 360});
 }
 
 void frmMusicDB::Wire_Events()
@@ -262,6 +267,14 @@ void frmMusicDB::Wire_Events()
     connect(mnuSetArtist, &QAction::triggered, this, &frmMusicDB::mnuSetArtist_Click);
     connect(mnuSetDate, &QAction::triggered, this, &frmMusicDB::mnuSetDate_Click);
     connect(MnuSetDefaultGenre, &QAction::triggered, this, &frmMusicDB::MnuSetDefaultGenre_Click);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, &frmMusicDB::Find_Open);
+    connect(new QShortcut(Qt::Key_F3, this), &QShortcut::activated, this, [this] {
+        if (findBox->isVisible())
+            Find_Next(findBox->text()->text());
+    });
+    connect(findBox, &FindBox::FindStart, this, &frmMusicDB::Find_Start);
+    connect(findBox, &FindBox::FindNext, this, &frmMusicDB::Find_Next);
+    connect(findBox, &FindBox::Closed, this, [this] { txtFields[0]->setFocus(); });
 
     // Our own popup menus replace the boxes' context menus.
     TxtDefGenre->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -561,4 +574,27 @@ void frmMusicDB::MnuSetDefaultGenre_Click()
 void frmMusicDB::CboTop40_Click()
 {
     txtFields[2]->setText(CboTop40->currentText());
+}
+
+// ---- Find by title
+
+void frmMusicDB::Find_Open()
+{
+    findBox->Open();
+}
+
+void frmMusicDB::Find_Start(const QString& text)
+{
+    if (text.isEmpty()) {
+        findBox->Show_Found(true);
+        return;
+    }
+    findBox->Show_Found(datPrimaryRS->Find([&text](const Recordset& set) { return set.Find_Title_Start(text); }));
+}
+
+void frmMusicDB::Find_Next(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    findBox->Show_Found(datPrimaryRS->Find([&text](const Recordset& set) { return set.Find_Title_Holding(text); }));
 }

@@ -14,6 +14,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class DataControl;
+class FindBox;
 class Recordset;
 struct SongBoxes;
 
@@ -63,6 +64,7 @@ public:
     PickBox* CboDayPart = nullptr;
     QLabel* Label11 = nullptr;
     DataControl* datPrimaryRS = nullptr;
+    FindBox* findBox = nullptr;  // Ctrl+F: find by title
 
     QMenu* MnuSelect = nullptr;
     QAction* MnuSetDefaultGenre = nullptr;
@@ -106,6 +108,10 @@ private:
     void mnuSetDate_Click();
     void MnuSetDefaultGenre_Click();
     void CboTop40_Click();
+
+    void Find_Open();
+    void Find_Start(const QString& text);
+    void Find_Next(const QString& text);
 
     QString Picked_Path_Text() const;
     Recordset& Open_Recset();

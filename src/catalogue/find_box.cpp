@@ -1,0 +1,54 @@
+#include "catalogue/find_box.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+FindBox::FindBox(QWidget* parent) : QFrame(parent), text_(new QLineEdit(this))
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->addWidget(new QLabel(tr("Find title:"), this));
+    layout->addWidget(text_);
+    text_->setToolTip(tr("Typing finds the first title that begins with the text; "
+                         "Enter or F3 the next title that holds it; Escape closes."));
+    text_->installEventFilter(this);
+    connect(text_, &QLineEdit::textEdited, this, [this](const QString& text) { emit FindStart(text); });
+    hide();
+}
+
+void FindBox::Open()
+{
+    show();
+    raise();
+    text_->setFocus();
+    text_->selectAll();
+}
+
+void FindBox::Show_Found(bool found)
+{
+    text_->setStyleSheet(found ? QString() : QStringLiteral("QLineEdit { background: rgb(255, 192, 192); }"));
+}
+
+bool FindBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != text_ || event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F3:
+        emit FindNext(text_->text());
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        emit Closed();
+        return true;
+    default:
+        return QFrame::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,176 @@
+#include "catalogue_window_fixture.h"
+
+#include "bindings/data_control.h"
+#include "catalogue/find_box.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class FindTitle : public CatalogueWindowTest {
+protected:
+    void Open_Find()
+    {
+        Open_Window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->txtFields[0], Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(window->findBox->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), window->findBox->text());
+    }
+    // Types the text over what the box holds.
+    void Type(const QString& text)
+    {
+        QLineEdit* box = window->findBox->text();
+        box->setFocus();
+        box->clear();
+        for (const QChar letter : text) {
+            if (letter.unicode() < 128) {
+                QTest::keyClicks(box, QString(letter));
+            } else {  // beyond the keys a test can press: as an input method types it
+                QInputMethodEvent typed;
+                typed.setCommitString(QString(letter));
+                QApplication::sendEvent(box, &typed);
+            }
+        }
+    }
+    void Press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    std::string Shown() const { return window->txtFields[0]->text().toStdString(); }
+};
+
+TEST_F(FindTitle, TypingFindsTheFirstTitleThatBeginsWithTheTextUnderTheIndexRule)
+{
+    // Title order: aardvark, Abacus(2), abacus(3), Ab Rush, Édith, édith, Zebra.
+    Make_Catalogue({Song("Zebra"), Song("Abacus", "2"), Song("abacus", "3"), Song("aardvark"),
+                    Song("Ab Rush"), Song("édith"), Song("Édith")});
+    Open_Find();
+    struct Case {
+        QString typed, title, artist;
+    };
+    const Case cases[] = {
+        {"a", "aardvark", "Someone"},
+        {"ab", "Ab Rush", "Someone"},  // "Ab " sorts before "Aba"
+        {"ABA", "Abacus", "2"},        // equal titles: the first stored
+        {"abacus", "Abacus", "2"},
+        {"z", "Zebra", "Someone"},
+        {"É", "Édith", "Someone"},  // letters beyond ASCII keep their case
+        {"é", "édith", "Someone"},
+    };
+    for (const Case& c : cases) {
+        Type(c.typed);
+        EXPECT_EQ(Shown(), c.title.toStdString()) << c.typed.toStdString();
+        EXPECT_EQ(window->txtFields[1]->text(), c.artist) << c.typed.toStdString();
+    }
+    // Found nowhere: the record found by "ab" stays.
+    Type("abx");
+    EXPECT_EQ(Shown(), "Ab Rush");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FindTitle, EnterAndF3FindTheNextTitleHoldingTheTextAndWrap)
+{
+    Make_Catalogue({Song("Love me"), Song("Glove"), Song("Other"), Song("Lovely"), Song("Gone")});
+    Open_Find();
+    ASSERT_EQ(Shown(), "Other");  // the window opens on the last record
+    Type("LOVE");
+    ASSERT_EQ(Shown(), "Love me");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), "Lovely");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "Glove");  // after the last, from the first
+    Press(Qt::Key_Enter);
+    EXPECT_EQ(Shown(), "Love me");
+    // F3 works with the focus elsewhere while the box is open.
+    window->txtFields[1]->setFocus();
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "Lovely");
+    // The only match: it stays.
+    Type("ther");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "Other");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "Other");
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(window->findBox->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window->txtFields[0]);
+}
+
+TEST_F(FindTitle, SignsInTheTextAreFoundLiterally)
+{
+    Make_Catalogue({Song("100% Pure"), Song("100 Pure"), Song("1000 Pure"), Song("a_b"), Song("axb"),
+                    Song("Rock 'n' Roll"), Song("Rock n Roll"), Song("back\\slash"), Song("backslash"),
+                    Song("Zz")});
+    Open_Find();
+    struct Case {
+        QString text, start, anywhere;  // empty: not found, the record stays "Zz"
+    };
+    const Case cases[] = {
+        {"100%", "100% Pure", "100% Pure"},
+        {"0%", "", "100% Pure"},
+        {"a_", "a_b", "a_b"},
+        {"_", "", "a_b"},
+        {"Rock '", "Rock 'n' Roll", "Rock 'n' Roll"},
+        {"'n'", "", "Rock 'n' Roll"},
+        {"back\\", "back\\slash", "back\\slash"},
+        {"\\s", "", "back\\slash"},
+        {"%", "", "100% Pure"},
+        {"%%", "", ""},
+    };
+    for (const Case& c : cases) {
+        window->datPrimaryRS->Recordset().MoveLast();
+        Type(c.text);
+        EXPECT_EQ(Shown(), (c.start.isEmpty() ? QString("Zz") : c.start).toStdString()) << c.text.toStdString();
+        window->datPrimaryRS->Recordset().MoveLast();
+        Press(Qt::Key_Return);
+        EXPECT_EQ(Shown(), (c.anywhere.isEmpty() ? QString("Zz") : c.anywhere).toStdString()) << c.text.toStdString();
+    }
+}
+
+TEST_F(FindTitle, AFindStoresEditsAsAMoveDoesAndAMissKeepsThem)
+{
+    Make_Catalogue({Song("Alpha", "Old"), Song("Beta", "Old")});
+    Open_Find();
+    ASSERT_EQ(Shown(), "Beta");
+    window->txtFields[1]->setText("Typed");
+    Type("zz");  // found nowhere: no move, nothing stored, the typing stays
+    EXPECT_EQ(window->txtFields[1]->text(), "Typed");
+    EXPECT_EQ(Stored()[1]["Artist"], "Old");
+    Type("al");
+    EXPECT_EQ(Shown(), "Alpha");
+    EXPECT_EQ(Stored()[1]["Artist"], "Typed");
+    EXPECT_EQ(Stored()[0]["Artist"], "Old");
+
+    // A title edited into the text is stored first, then found from there.
+    window->txtFields[0]->setText("Gamma al");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "Gamma al");
+    EXPECT_EQ(Stored()[1]["Title"], "Gamma al");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FindTitle, OnAnEmptyCatalogueFindsNothingAndHarmsNothing)
+{
+    Make_Catalogue();
+    Open_Find();
+    Type("a");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(Stored().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(FindTitle, WithoutACatalogueFindsNothing)
+{
+    Open_Window();  // no file: the window has said so
+    messages.clear();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->txtFields[0], Qt::Key_F, Qt::ControlModifier);
+    Type("a");
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+}  // namespace
