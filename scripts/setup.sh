@@ -15,6 +15,7 @@ packages=(
   locales
   sox libsox-fmt-mp3 lame
   xvfb xauth
+  dpkg-dev lintian desktop-file-utils appstream xdotool
   clang-14 libclang-rt-14-dev
 )
 

@@ -9,6 +9,8 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 (cd build && ctest --output-on-failure --parallel 2)
+# The Debian package, checked without installing it.
+bash scripts/check_package.sh build
 
 # Any sanitizer report fails its test. Full allocation stacks, so that the
 # suppressions (system libraries' own leaks, each proven in the file) match

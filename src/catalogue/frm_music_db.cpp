@@ -292,6 +292,7 @@ void frmMusicDB::Form_Load()
     const QString fileName = Catalogue_File_Name();
     datPrimaryRS->setDatabaseName(fileName);
     try {
+        Place_Catalogue_File(fileName);
         recset = DBEngine::OpenDatabase(fileName)->OpenRecordset("main");
         datPrimaryRS->Refresh();
         if (datPrimaryRS->Recordset().RecordCount() > 0)
