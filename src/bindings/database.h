@@ -19,6 +19,8 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const QString& tableName);
 
     QString FileName() const;
+    // For work beyond record sets, such as many records in one transaction.
+    DbConnection& Connection() const { return *connection_; }
 
 private:
     std::shared_ptr<DbConnection> connection_;

@@ -2,11 +2,19 @@
 
 #include "tag_editor/sound_files.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QStyle>
 
-FolderList::FolderList(QWidget* parent) : QListWidget(parent)
+FolderList::FolderList(QWidget* parent)
+    : QListWidget(parent),
+      catalogueMenu(new QMenu(this)),
+      addFolder(catalogueMenu->addAction(tr("Add the songs of this folder to the catalogue"))),
+      addWithSubfolders(catalogueMenu->addAction(tr("Add the songs of this folder and its subfolders to the catalogue")))
 {
+    connect(addFolder, &QAction::triggered, this, [this] { emit addToCatalogue(menuFolder_, false); });
+    connect(addWithSubfolders, &QAction::triggered, this, [this] { emit addToCatalogue(menuFolder_, true); });
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
@@ -43,4 +51,11 @@ bool FolderList::setPath(const QString& folder)
     if (changed)
         emit pathChanged();
     return true;
+}
+
+void FolderList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QListWidgetItem* item = itemAt(event->pos());
+    menuFolder_ = item ? item->data(Qt::UserRole).toString() : path_;
+    catalogueMenu->exec(event->globalPos());
 }

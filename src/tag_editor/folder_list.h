@@ -2,8 +2,13 @@
 
 #include <QListWidget>
 
+class QAction;
+class QMenu;
+
 // The current folder's path, one open folder a line, then its subfolders.
-// Double-clicking a line makes that folder current.
+// Double-clicking a line makes that folder current. The right button offers
+// to add the songs of the folder under the pointer (or of the current folder)
+// to the catalogue.
 class FolderList : public QListWidget {
     Q_OBJECT
 public:
@@ -12,9 +17,18 @@ public:
     // Returns false, changing nothing, when the folder cannot be read.
     bool setPath(const QString& folder);
 
+    QMenu* catalogueMenu;
+    QAction* addFolder;
+    QAction* addWithSubfolders;
+
 signals:
     void pathChanged();
+    void addToCatalogue(const QString& folder, bool withSubfolders);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QString path_;
+    QString menuFolder_;  // the folder the menu was opened on
 };

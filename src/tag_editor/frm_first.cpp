@@ -11,6 +11,7 @@
 #include "bindings/twips.h"
 #include "common/numeric_text.h"
 #include "tag_editor/clock_text.h"
+#include "tag_editor/folder_add_window.h"
 #include "tag_editor/rename_rules.h"
 #include "tag_editor/transfer.h"
 
@@ -192,6 +193,8 @@ void FrmFirst::Wire_Events()
 {
     connect(Drive1, &DriveList::driveChanged, this, &FrmFirst::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &FrmFirst::Dir1_Change);
+    connect(Dir1, &FolderList::addToCatalogue, this,
+            [this](const QString& folder, bool withSubfolders) { FolderAddWindow::Run(this, folder, withSubfolders); });
     connect(File1, &FileList::doubleClicked, this, &FrmFirst::File1_dBLClick);
     connect(Timer1, &QTimer::timeout, this, &FrmFirst::Timer1_Timer);
     connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Player_ReadyStateChange);

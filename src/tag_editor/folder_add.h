@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class Database;
+class Recordset;
+
+// Adds the sound files of a folder (and of all its subfolders, when asked)
+// to the catalogue, each as a transfer followed by Add would make it: one
+// record per file whose full name no record holds yet, its length read from
+// the file's header. Driven batch by batch (the progress window does it);
+// each batch is one transaction, so what was stored stays when the add stops.
+class FolderAdd {
+public:
+    static constexpr int Batch_Size = 100;
+
+    struct Unreadable {
+        QString file;  // the full name
+        QString reason;
+    };
+
+    FolderAdd(QString folder, bool withSubfolders, QString catalogueFile, int currentYear);
+    ~FolderAdd();
+
+    // Opens the catalogue and lists the files. Throws DbError when the
+    // catalogue can't be opened: nothing is added then.
+    void Start();
+    // Reads and stores the next batch. Returns false once every file is dealt
+    // with or the add stopped (Stopped() says why).
+    bool Next_Batch();
+    // Stops before the next batch.
+    void Cancel();
+
+    int Total() const { return int(files_.size()); }
+    int Done() const { return next_; }
+    int Added() const { return added_; }
+    int Already() const { return already_; }
+    const QList<Unreadable>& Unread() const { return unread_; }
+    // Why the add stopped before the end; empty when it went to the end.
+    QString Stopped() const { return stopped_; }
+    // "412 added, 37 already in the catalogue, 3 could not be read", after
+    // why it stopped early, and followed by the unreadable files and reasons.
+    QString Summary() const;
+
+private:
+    struct Song {
+        QString file;
+        double seconds;
+    };
+
+    void List_Files(const QString& folder, QSet<QString>& seen);
+    void Load_Known_Paths();
+    void Store(const QList<Song>& songs);
+
+    QString folder_;
+    bool withSubfolders_;
+    QString catalogueFile_;
+    int currentYear_;
+    std::unique_ptr<Database> database_;
+    std::unique_ptr<Recordset> records_;
+    QStringList files_;
+    QSet<QString> known_;  // full names that records hold
+    int next_ = 0;
+    int added_ = 0;
+    int already_ = 0;
+    QList<Unreadable> unread_;
+    QString stopped_;
+    bool cancelled_ = false;
+};
+
+// The length in seconds from a sound file's header (no playback), or the
+// reason it can't be had, in plain words.
+struct HeaderLength {
+    double seconds = 0;
+    QString failure;  // empty when `seconds` holds the length
+};
+HeaderLength Read_Header_Length(const QString& file);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class FolderAdd;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The progress of adding a folder's songs to the catalogue: a count and
+// Cancel. It runs the add batch by batch from the event loop, then closes
+// and shows one summary.
+class FolderAddWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Starts the add; nullptr (after saying why) when the catalogue can't be
+    // opened. The window deletes itself when the add is over.
+    static FolderAddWindow* Run(QWidget* parent, const QString& folder, bool withSubfolders);
+    ~FolderAddWindow() override;
+
+    QLabel* count = nullptr;
+    QPushButton* cancel = nullptr;
+
+protected:
+    void reject() override;  // Escape or the window's close: cancel
+
+private:
+    FolderAddWindow(QWidget* parent, std::unique_ptr<FolderAdd> add);
+    void Step();
+    void Show_Count();
+
+    std::unique_ptr<FolderAdd> add_;
+    QProgressBar* bar_ = nullptr;
+};
