@@ -18,6 +18,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
 
+cmake --build "$build" --target brindle brindle_empty_catalogue brindle_compressed_docs >/dev/null
 (cd "$build" && rm -f brindle_*.deb && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$build"/brindle_*.deb)
 echo "Package: $deb ($(stat -c %s "$deb") bytes)"
