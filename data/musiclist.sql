@@ -24,6 +24,9 @@ CREATE TABLE Main (
 
 CREATE INDEX Title ON Main (Title, ID);
 
+-- A song's records by its file, so a rename finds the records to follow it.
+CREATE INDEX PathFilename ON Main (PathFilename);
+
 -- The number of records, kept by triggers, so the count never walks the table.
 CREATE TABLE MainCount (Records INTEGER NOT NULL);
 INSERT INTO MainCount SELECT count(*) FROM Main;

@@ -205,6 +205,27 @@ void DataControl::UpdateRecord()
     emit Reposition();
 }
 
+void DataControl::Reread_Current()
+{
+    ::Recordset& set = Recordset();
+    if (set.AddNewPending())
+        return;
+    QVector<std::optional<QString>> edited;
+    for (const Binding& binding : bindings_) {
+        const QString text = Box_Text(binding.box);
+        edited << (text != binding.shown ? std::optional(text) : std::nullopt);
+    }
+    {
+        QScopedValueRollback quiet(quiet_, true);
+        set.SetBookmark(set.Bookmark());
+    }
+    Show_Current();
+    for (int i = 0; i < bindings_.size(); ++i)
+        if (edited[i])
+            Set_Box_Text(bindings_[i].box, *edited[i]);
+    emit Reposition();
+}
+
 void DataControl::Bind(const QString& field, QWidget* box)
 {
     bindings_.append({field, box, Box_Text(box)});

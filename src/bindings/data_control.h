@@ -88,6 +88,13 @@ public:
     // and keeping the edits, when it names no record; failures go to Error.
     bool Find(const std::function<std::optional<QByteArray>(const ::Recordset&)>& find);
 
+    // Another connection changed the current record: reads it again and
+    // raises Reposition. Boxes the operator has edited keep their text (still
+    // counted as edits, so storing writes them over the new values); the others
+    // show the stored values. Nothing happens while a new record is pending.
+    // Throws DbError (NoCurrentRecord, InvalidBookmark when it is gone).
+    void Reread_Current();
+
     // Binds a QLineEdit, QPlainTextEdit or editable QComboBox (its edit text)
     // to a field (name matched without regard to case when the set opens).
     // NULL shows as empty, numbers by Number_Text.

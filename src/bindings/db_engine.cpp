@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "bindings/db_connection.h"
+#include "bindings/file_system_type.h"
 
 namespace {
 
@@ -58,7 +59,27 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
     sqlite3_extended_result_codes(handle, 1);
 
     Check_Catalogue(*connection);
-    connection->Prepare(QStringLiteral("PRAGMA journal_mode = WAL")).Run();
+    connection->Prepare(On_Network_File_System(fileName) ? QStringLiteral("PRAGMA journal_mode = DELETE")
+                                                         : QStringLiteral("PRAGMA journal_mode = WAL"))
+        .Run();
     connection->Prepare(QStringLiteral("PRAGMA synchronous = FULL")).Run();
+    Add_Path_Index(*connection);
     return std::make_unique<Database>(std::move(connection));
+}
+
+void Add_Path_Index(DbConnection& connection)
+{
+    auto present = connection.Prepare(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'PathFilename' COLLATE NOCASE"));
+    if (present.Step())
+        return;
+    try {
+        connection.Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
+        connection.Prepare(QStringLiteral("CREATE INDEX IF NOT EXISTS PathFilename ON Main (PathFilename)")).Run();
+        connection.Prepare(QStringLiteral("COMMIT")).Run();
+    } catch (const DbError&) {
+        // Read-only or held by another program: renames then look records up
+        // the slow way, and a later open adds it.
+        sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }

@@ -14,7 +14,16 @@ public:
     // Throws DbError when the file is missing (FileNotFound), is not an SQLite
     // database (NotACatalogue), has no table Main (TableNotFound), is read-only
     // (CatalogueReadOnly) or stays locked by another program beyond the busy
-    // timeout (CatalogueLocked). The open file uses a WAL journal with
-    // synchronous=FULL: a record is on disk once Update returns.
+    // timeout (CatalogueLocked). The open file uses a WAL journal (on a
+    // network file system the rollback journal) with synchronous=FULL: a
+    // record is on disk once Update returns. A catalogue without the index
+    // PathFilename gets it (see Add_Path_Index).
     static std::unique_ptr<Database> OpenDatabase(const QString& fileName);
 };
+
+class DbConnection;
+
+// Adds the index PathFilename on Main (PathFilename) to a catalogue made
+// before it, in one transaction. A catalogue that can't be written now
+// (read-only, locked beyond the busy timeout) goes on without it.
+void Add_Path_Index(DbConnection& connection);

@@ -12,6 +12,7 @@
 #include "bindings/twips.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/find_box.h"
+#include "catalogue/missing_file.h"
 #include "catalogue/pick_box.h"
 #include "catalogue/pick_lists.h"
 #include "catalogue/song_record.h"
@@ -120,6 +121,19 @@ frmMusicDB* frmMusicDB::Show_Window()
     openWindow->show();
     openWindow->Form_Load();
     return openWindow;
+}
+
+void frmMusicDB::Records_Followed_Rename(const QList<qint64>& bookmarks)
+{
+    if (!openWindow || bookmarks.isEmpty() || !openWindow->datPrimaryRS->IsOpen())
+        return;
+    try {
+        Recordset& records = openWindow->datPrimaryRS->Recordset();
+        if (bookmarks.contains(records.Bookmark().toLongLong()))
+            openWindow->datPrimaryRS->Reread_Current();
+    } catch (const DbError&) {
+        // No record current, or it is gone: nothing shown to follow.
+    }
 }
 
 frmMusicDB::frmMusicDB()
@@ -341,6 +355,7 @@ void frmMusicDB::cmdClose_Click()
 void frmMusicDB::datPrimaryRS_Reposition()
 {
     Set_Mouse_Pointer(Default_Pointer);
+    Show_Whether_File_Is_Gone(TxtPathFileName);
     try {
         const long long position = datPrimaryRS->Recordset().AbsolutePosition();
         datPrimaryRS->setCaption("Record: " + QString::number(position + 1));

@@ -26,6 +26,9 @@ public:
     // Shows the catalogue window. When none is open, a new one is built and
     // the catalogue loaded; closing the window destroys it.
     static frmMusicDB* Show_Window();
+    // A rename changed these records (bookmarks) in the file: an open window
+    // showing one of them shows it again as stored, keeping unsaved edits.
+    static void Records_Followed_Rename(const QList<qint64>& bookmarks);
 
     ~frmMusicDB() override;
 

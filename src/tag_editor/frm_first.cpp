@@ -6,12 +6,15 @@
 #include "bindings/file_rename.h"
 #include "bindings/fitted_text.h"
 #include "bindings/recordset.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/follow_rename.h"
 #include "catalogue/frm_music_db.h"
 #include "bindings/player_widget.h"
 #include "bindings/twips.h"
 #include "common/numeric_text.h"
 #include "tag_editor/clock_text.h"
 #include "tag_editor/folder_add_window.h"
+#include "tag_editor/rename_follow.h"
 #include "tag_editor/rename_rules.h"
 #include "tag_editor/transfer.h"
 
@@ -344,10 +347,17 @@ void FrmFirst::Rename_File()
 
     // A refused rename keeps the song in the player, so INTRO or END can retry.
     QString failure = Rename_Refusal(TmpFile, Editing_Name(), TitleTyped);
+    QString catalogueFailure;
     if (failure.isEmpty()) {
         Player.Open(QString::fromLatin1(Placeholder));
         const int error = Rename_No_Replace(TmpFile, FreezeTitle);
         if (error == 0) {
+            // The catalogue's records of the song follow; the rename stands
+            // whatever happens there.
+            const FollowResult follow =
+                Follow_Rename(Catalogue_File_Name(), Renamed_File(TmpFile, FreezeTitle, SongDuration1));
+            frmMusicDB::Records_Followed_Rename(follow.followed);
+            catalogueFailure = follow.failure;
             RenamedSong = FreezeTitle;
             TitleTyped = false;
             // A long end mark taken from the box went into the name rounded:
@@ -363,6 +373,8 @@ void FrmFirst::Rename_File()
     SetIntro = 0;
     SetTilde = 0;
     Show_Rename_Result(failure);
+    if (!catalogueFailure.isEmpty())
+        Label3->setToolTip(catalogueFailure);  // "DONE!", but the catalogue names the old file
     File1->Refresh();
     if (failure.isEmpty())
         File1->select(FreezeTitle.mid(Last_Separator(FreezeTitle) + 1));
