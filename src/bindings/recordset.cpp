@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "bindings/db_connection.h"
 #include "common/numeric_text.h"
 
@@ -403,40 +405,52 @@ void Recordset::SetBookmark(const QByteArray& bookmark)
     Become(9, Where::Current, std::move(row), same ? Position_After(0) : std::nullopt);
 }
 
-std::optional<QByteArray> Recordset::Find_Id(const QString& sql, const QVariantList& values) const
+// The titles that begin with the text under NOCASE sort together from the
+// first title not below it: only that one needs checking.
+std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
 {
-    auto statement = connection_->Prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        statement.Bind(i + 1, values[i]);
+    auto statement = connection_->Prepare(QStringLiteral(
+        "SELECT ID FROM (SELECT ID, Title FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1) "
+        "WHERE substr(Title, 1, length(?1)) = ?1 COLLATE NOCASE"));
+    statement.Bind(1, text);
     if (!statement.Step())
         return std::nullopt;
     return QByteArray::number(statement.Integer(0));
 }
 
-// The titles that begin with the text under NOCASE sort together from the
-// first title not below it: only that one needs checking.
-std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
-{
-    return Find_Id(QStringLiteral(
-        "SELECT ID FROM (SELECT ID, Title FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1) "
-        "WHERE substr(Title, 1, length(?1)) = ?1 COLLATE NOCASE"), {text});
-}
-
 // LIKE folds ASCII letters only, as NOCASE does; the text's own signs are
 // escaped so that they match only themselves.
-std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text) const
+Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                    const std::optional<RecordKey>& through, int rows) const
 {
     QString pattern = text;
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    pattern = u'%' + pattern + u'%';
-    const QString match = QStringLiteral("Title LIKE ?1 ESCAPE '\\' ");
-    if (where_ != Where::Bof && !(where_ == Where::Eof && bofToo_)) {
-        const QVariantList values{pattern, row_[titleColumn_], row_[0]};
-        if (auto found = Find_Id(QStringLiteral("SELECT ID FROM Main WHERE (Title, ID) > (?2, ?3) AND ") + match + Forward, values))
-            return found;
-        return Find_Id(QStringLiteral("SELECT ID FROM Main WHERE (Title, ID) <= (?2, ?3) AND ") + match + Forward, values);
+    // No title sorts before '' and no ID is below the least integer.
+    const RecordKey from = after.value_or(RecordKey{QStringLiteral(""), std::numeric_limits<qint64>::min()});
+    QVariantList values{u'%' + pattern + u'%', from.title, from.id, rows};
+    QString sql = QStringLiteral("SELECT ID, Title, Title LIKE ?1 ESCAPE '\\' FROM Main WHERE (Title, ID) > (?2, ?3) ");
+    if (through) {
+        sql += QStringLiteral("AND (Title, ID) <= (?5, ?6) ");
+        values << through->title << through->id;
     }
-    return Find_Id(QStringLiteral("SELECT ID FROM Main WHERE ") + match + Forward, {pattern});
+    auto statement = connection_->Prepare(sql + QStringLiteral("ORDER BY Title, ID LIMIT ?4"));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    int read = 0;
+    while (statement.Step()) {
+        if (statement.Integer(2))
+            return {QByteArray::number(statement.Integer(0)), std::nullopt};
+        if (++read == rows)
+            return {std::nullopt, RecordKey{statement.Column(1), statement.Column(0)}};
+    }
+    return {};
+}
+
+std::optional<RecordKey> Recordset::Search_Key() const
+{
+    if (where_ == Where::Bof || (where_ == Where::Eof && bofToo_))
+        return std::nullopt;
+    return Key();
 }
 
 void Recordset::SetIndex(const QString& indexName)

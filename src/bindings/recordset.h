@@ -101,12 +101,22 @@ public:
     // with `text` under Title's case rule (ASCII letters match either case);
     // none when no title does. `text` is literal: no sign in it is a pattern.
     std::optional<QByteArray> Find_Title_Start(const QString& text) const;
-    // Bookmark of the next record after the current one whose title holds
-    // `text` anywhere, by the same rule; after the last record the search goes
-    // on from the first, so the current record comes last. None when no title
-    // holds it. Reads the titles from the current one on: slowest when no
-    // title holds the text.
-    std::optional<QByteArray> Find_Title_Holding(const QString& text) const;
+    // One slice of a search for a title that holds `text` anywhere, by the
+    // same rule: reads at most `rows` records in the set's order after
+    // `after` (from the first when none), up to and including `through` when
+    // given. Gives the bookmark of the first that holds it, else the key to go
+    // on after, or neither once the slice reached the end. Slices keep each
+    // call short on a large catalogue, where a text found nowhere means
+    // reading every title.
+    struct TitleScan {
+        std::optional<QByteArray> found;
+        std::optional<RecordKey> next;
+    };
+    TitleScan Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                  const std::optional<RecordKey>& through, int rows) const;
+    // The key of the current (or just deleted) record, where a search goes on
+    // from; none before the first record or on an empty set.
+    std::optional<RecordKey> Search_Key() const;
 
     // Selects the table's index of that name (matched without regard to case;
     // "Title") and makes the first record current. The order is that index's:
@@ -141,7 +151,6 @@ private:
     ChangeStamp Change_Stamp() const;
     RecordKey Key() const;
     long long Count(const QString& sql, const QVariantList& values) const;
-    std::optional<QByteArray> Find_Id(const QString& sql, const QVariantList& values) const;
 
     std::shared_ptr<DbConnection> connection_;
     QStringList fieldNames_;       // the table's columns but ID

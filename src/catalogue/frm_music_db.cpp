@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -288,7 +289,10 @@ void frmMusicDB::Wire_Events()
     });
     connect(findBox, &FindBox::FindStart, this, &frmMusicDB::Find_Start);
     connect(findBox, &FindBox::FindNext, this, &frmMusicDB::Find_Next);
-    connect(findBox, &FindBox::Closed, this, [this] { txtFields[0]->setFocus(); });
+    connect(findBox, &FindBox::Closed, this, [this] {
+        ++search_;
+        txtFields[0]->setFocus();
+    });
 
     // Our own popup menus replace the boxes' context menus.
     TxtDefGenre->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -601,6 +605,7 @@ void frmMusicDB::Find_Open()
 
 void frmMusicDB::Find_Start(const QString& text)
 {
+    ++search_;
     if (text.isEmpty()) {
         findBox->Show_Found(true);
         return;
@@ -608,9 +613,47 @@ void frmMusicDB::Find_Start(const QString& text)
     findBox->Show_Found(datPrimaryRS->Find([&text](const Recordset& set) { return set.Find_Title_Start(text); }));
 }
 
+// From the record after the current one to the last, then from the first up
+// to the current one.
 void frmMusicDB::Find_Next(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || !datPrimaryRS->IsOpen())
         return;
-    findBox->Show_Found(datPrimaryRS->Find([&text](const Recordset& set) { return set.Find_Title_Holding(text); }));
+    searchText_ = text;
+    searchStart_ = datPrimaryRS->Recordset().Search_Key();
+    searchAfter_ = searchStart_;
+    searchWrapped_ = !searchStart_;
+    Find_Slice(++search_);
+}
+
+// A turn reads few enough titles (at most two slices, at the wrap) to keep
+// the window answering keys.
+void frmMusicDB::Find_Slice(int search)
+{
+    constexpr int Slice_Rows = 25000;
+    if (search != search_ || !datPrimaryRS->IsOpen())
+        return;
+    try {
+        const auto scan = datPrimaryRS->Recordset().Scan_Titles_Holding(
+            searchText_, searchAfter_, searchWrapped_ ? searchStart_ : std::nullopt, Slice_Rows);
+        if (scan.found) {
+            const QByteArray found = *scan.found;
+            findBox->Show_Found(datPrimaryRS->Find([&found](const Recordset&) { return found; }));
+            return;
+        }
+        if (!scan.next && searchWrapped_) {
+            findBox->Show_Found(false);
+            return;
+        }
+        if (!scan.next) {  // past the last record: on from the first in this turn
+            searchWrapped_ = true;
+            searchAfter_.reset();
+            Find_Slice(search);
+            return;
+        }
+        searchAfter_ = scan.next;
+        QTimer::singleShot(0, this, [this, search] { Find_Slice(search); });
+    } catch (const DbError&) {
+        findBox->Show_Found(false);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "bindings/position_index.h"
 #include "catalogue/pick_box.h"
 
 #include <array>
@@ -115,10 +116,17 @@ private:
     void Find_Open();
     void Find_Start(const QString& text);
     void Find_Next(const QString& text);
+    void Find_Slice(int search);
 
     QString Picked_Path_Text() const;
     Recordset& Open_Recset();
     void Refresh_And_Move_Last();
 
     std::unique_ptr<Recordset> recset;
+
+    // The search for a title holding a text, read in slices between events.
+    int search_ = 0;  // the search going on; a new one or a keystroke ends it
+    QString searchText_;
+    std::optional<RecordKey> searchStart_, searchAfter_;
+    bool searchWrapped_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "bindings/data_control.h"
 #include "catalogue/find_box.h"
+#include "support/test_scale.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -170,6 +171,45 @@ TEST_F(FindTitle, WithoutACatalogueFindsNothing)
     QTest::keyClick(window->txtFields[0], Qt::Key_F, Qt::ControlModifier);
     Type("a");
     Press(Qt::Key_Return);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// More titles than one slice reads: the search goes on between events, and
+// a keystroke meanwhile ends it.
+TEST_F(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
+{
+    Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Z last")});
+    Run_Sql(Catalogue(), QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                 "INSERT INTO Main (Title) SELECT printf('%s filler %06d', "
+                                 "CASE WHEN i % 2 THEN 'B' ELSE 'N' END, i) FROM n")
+                             .arg(Scaled(120000)));
+    Open_Find();
+    ASSERT_EQ(Shown(), "Z last");
+    Type("XNEEDLE");
+    ASSERT_EQ(Shown(), "Z last");  // no title begins with it
+    Press(Qt::Key_F3);             // from the first record on, past the wrap
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(), std::string("M xneedle"), 20000);
+    Press(Qt::Key_F3);  // found only there: around to itself
+    QTRY_VERIFY_WITH_TIMEOUT(window->findBox->text()->styleSheet().isEmpty(), 20000);
+    EXPECT_EQ(Shown(), "M xneedle");
+
+    Type("qqqx");
+    Press(Qt::Key_F3);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->findBox->text()->styleSheet().isEmpty(), 20000);
+    EXPECT_EQ(Shown(), "M xneedle");
+
+    // A keystroke ends the search going on: its find is the last word.
+    Type("qqq");
+    Press(Qt::Key_F3);
+    Type("A f");
+    for (int turn = 0; turn < 20; ++turn)  // more turns than the search has slices
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), "A first");
+    EXPECT_TRUE(window->findBox->text()->styleSheet().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 }
 
