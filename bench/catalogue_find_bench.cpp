@@ -1,0 +1,130 @@
+// Find by title in the catalogue window's data control, on a catalogue of N
+// records (argument, default 1000000): each keystroke of typed prefixes, the
+// next title holding a common text, a rare one and one found nowhere (the
+// worst case: every title is read; the window reads them in slices between
+// events, so the longest turn is what a keystroke waits for), beside the sqlite3 tool running the
+// same SQL on the same file (its process start taken off).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "bindings/data_control.h"
+#include "large_catalogue.h"
+
+namespace {
+
+const QStringList Fields{"Title", "Artist", "Comments", "Year", "ArtistType", "Tempo", "SongEnd", "MFGO",
+                         "Race", "Duration", "IntroTime", "Ovlaptime", "PlayTime", "PathFilename", "SongKey",
+                         "DayPart"};
+
+double Time_Ms(const std::function<void()>& command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    command();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QString Sql_Text(const QString& text)
+{
+    return "'" + QString(text).replace("'", "''") + "'";
+}
+
+void Print(const char* what, const std::vector<double>& times, double tool)
+{
+    const double median = Median(times);
+    const double worst = *std::max_element(times.begin(), times.end());
+    std::printf("%-44s median %7.2f ms  max %7.2f ms   sqlite3 %7.2f ms   ratio %5.2f\n", what, median, worst,
+                tool, tool > 0 ? median / tool : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
+    QTemporaryDir folder;
+    const QString file = folder.filePath("musiclist.mdb");
+    QElapsedTimer made;
+    made.start();
+    Fill_Catalogue(file, records);
+    std::printf("Catalogue of %d records made in %.0f ms (%.1f MB)\n", records, double(made.elapsed()),
+                QFileInfo(file).size() / 1e6);
+
+    DataControl control;
+    for (const QString& field : Fields)
+        control.Bind(field, new QLineEdit(&control));
+    control.setDatabaseName(file);
+    control.Refresh();
+    Recordset& set = control.Recordset();
+
+    // Each keystroke of typing these, from the last record each time.
+    std::vector<double> keystrokes;
+    for (const QString typed : {"midnight train", "Sweet honey", "zebra crossing", "Love 1"}) {
+        set.MoveLast();
+        for (int length = 1; length <= typed.size(); ++length) {
+            const QString text = typed.left(length);
+            keystrokes.push_back(Time_Ms([&] {
+                control.Find([&](const Recordset& s) { return s.Find_Title_Start(text); });
+            }));
+        }
+    }
+    const QString prefixSql = "SELECT ID FROM (SELECT ID, Title FROM Main WHERE Title >= 'midnight t' ORDER BY "
+                              "Title, ID LIMIT 1) WHERE substr(Title, 1, length('midnight t')) = 'midnight t' "
+                              "COLLATE NOCASE;";
+    Print("Typing: first title beginning with the text", keystrokes, Tool_Each_Ms(file, prefixSql, 200));
+
+    // Enter as the window does it: slices of 25,000 titles, one or two a
+    // turn of the event loop; the turn is what a keystroke waits for.
+    constexpr int Slice_Rows = 25000;
+    auto holding = [&](const QString& text, int presses, std::vector<double>& turns) {
+        set.MoveFirst();
+        std::vector<double> wholes;
+        for (int i = 0; i < presses; ++i) {
+            double whole = 0;
+            const auto start = set.Search_Key();
+            std::optional<RecordKey> after = start;
+            bool wrapped = !start;
+            for (;;) {
+                Recordset::TitleScan scan;
+                const double turn = Time_Ms([&] {
+                    scan = set.Scan_Titles_Holding(text, after, wrapped ? start : std::nullopt, Slice_Rows);
+                    if (!scan.found && !scan.next && !wrapped) {
+                        wrapped = true;
+                        scan = set.Scan_Titles_Holding(text, std::nullopt, start, Slice_Rows);
+                    }
+                    if (scan.found) {
+                        const QByteArray found = *scan.found;
+                        control.Find([&](const Recordset&) { return found; });
+                    }
+                });
+                turns.push_back(turn);
+                whole += turn;
+                if (scan.found || !scan.next)
+                    break;
+                after = scan.next;
+            }
+            wholes.push_back(whole);
+        }
+        return wholes;
+    };
+    auto holdingSql = [&](const QString& text) {
+        return "SELECT ID FROM Main WHERE (Title, ID) > ('', 0) AND Title LIKE " + Sql_Text("%" + text + "%") +
+               " ESCAPE '\\' ORDER BY Title, ID LIMIT 1;";
+    };
+    std::vector<double> turns;
+    Print("Enter: next title holding \"LOVE\" (common)", holding("LOVE", 50, turns),
+          Tool_Each_Ms(file, holdingSql("LOVE"), 50));
+    Print("Enter: next title holding \"12345\" (rare)", holding("12345", 15, turns),
+          Tool_Each_Ms(file, holdingSql("12345"), 10));
+    Print("Enter: \"zzqx\", held nowhere (worst case)", holding("zzqx", 9, turns),
+          Tool_Each_Ms(file, holdingSql("zzqx"), 5));
+    Print("  one turn of the event loop during these", turns, 0);
+    return 0;
+}
