@@ -25,8 +25,8 @@ bool Is_Network_File_System_Type(long type)
     case 0x0BD00BD0:  // Lustre
     case 0x01161970:  // GFS2
     case 0x7461636F:  // OCFS2
-    case 0x65735546:  // FUSE: sshfs and the like; a local FUSE disk only loses WAL's speed
         return true;
+    // FUSE is left out: it carries local disks and containers' file systems too.
     default:
         return false;
     }

@@ -29,7 +29,7 @@ TEST(NetworkFileSystem, KnownByItsStatfsType)
     } cases[] = {
         {0x6969, true},      {0x517B, true},      {0xFE534D42, true},  {0xFF534D42, true},
         {long(int(0xFF534D42)), true},  // CIFS as a 32-bit statfs gives it
-        {0x65735546, true},  {0x00C36400, true},  {0xEF53, false},     {0x01021994, false},
+        {0x00C36400, true},  {0x65735546, false},  {0xEF53, false},     {0x01021994, false},
         {0x9123683E, false}, {0x794C7630, false}, {0x58465342, false}, {0, false},
     };
     for (const auto& c : cases)
