@@ -1,14 +1,17 @@
 // Random command sequences on the catalogue window, checked after every step
 // against a plain model of table Main: what the file holds (read through a
 // connection of its own), which record the window shows, its boxes and its
-// caption. Fixed seeds, so a failure prints the seed and the steps that led
-// to it and replays the same way.
+// caption. The steps include finds by title and renames that records follow.
+// Fixed seeds, so a failure prints the seed and the steps that led to it and
+// replays the same way.
 #include "bindings/clock.h"
 #include "bindings/data_control.h"
 #include "bindings/message_box.h"
 #include "bindings/mouse_pointer.h"
 #include "bindings/recordset.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/find_box.h"
+#include "catalogue/follow_rename.h"
 #include "catalogue/frm_music_db.h"
 #include "tag_editor/frm_first.h"
 
@@ -26,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -184,6 +188,28 @@ bool Before(const Row& a, const Row& b)
     return ka == kb && a.id < b.id;
 }
 
+// A text's characters, a surrogate pair kept whole.
+QStringList Code_Points(const QString& text)
+{
+    QStringList points;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        points << text.mid(i, n);
+        i += n - 1;
+    }
+    return points;
+}
+
+bool Starts_With(const QString& title, const QString& text)
+{
+    return Nocase_Key(title).rfind(Nocase_Key(text), 0) == 0;
+}
+
+bool Holds(const QString& title, const QString& text)
+{
+    return Nocase_Key(title).find(Nocase_Key(text)) != std::string::npos;
+}
+
 // ---- The model: table Main and what the window holds
 
 struct Model {
@@ -292,6 +318,15 @@ QStringList Choices(int field)
     case DayPart: return {"", "0", "3"};
     default: return {};
     }
+}
+
+// Texts typed into the find box, besides pieces of the titles present.
+const QStringList& Find_Texts()
+{
+    static const QStringList texts = {"a", "AL", "alpha", "e", "Tune", "CASE", "zz", "_", "%", "'",
+                                      "\\", "[", QString::fromUtf8("é"), QString::fromUtf8("日本"),
+                                      Emoji(), "L"};
+    return texts;
 }
 
 // What the tag editor holds when "Transfer Info" is pressed, and the title
@@ -539,8 +574,10 @@ private:
         else if (roll < 48) Delete();
         else if (roll < 54) Refresh();
         else if (roll < 59) Sort();
-        else if (roll < 79) Bar_Move();
-        else if (roll < 88) Transfer();
+        else if (roll < 72) Bar_Move();
+        else if (roll < 79) Find();
+        else if (roll < 83) Follow_Rename_Of_A_Song();
+        else if (roll < 90) Transfer();
         else if (roll < 96) { Log("type"); Type_Some(); }
         else Close();
     }
@@ -669,6 +706,122 @@ private:
         default: to = model_.Last(); break;
         }
         model_.Show(to);
+    }
+
+    QString Find_Text()
+    {
+        if (model_.rows.empty() || Chance(40))
+            return Pick_From(Find_Texts());
+        const QString title = model_.rows[Pick(int(model_.rows.size()))].values[Title].toString();
+        const QStringList points = Code_Points(title);
+        if (points.isEmpty())
+            return Pick_From(Find_Texts());
+        const int from = Chance(50) ? 0 : Pick(int(points.size()));
+        const int length = 1 + Pick(std::min<int>(3, int(points.size()) - from));
+        return points.mid(from, length).join(QString());
+    }
+
+    std::optional<qlonglong> First_Starting(const QString& text) const
+    {
+        for (const Row& row : model_.rows)
+            if (Starts_With(row.values[Title].toString(), text))
+                return row.id;
+        return std::nullopt;
+    }
+
+    // From the record after the current one to the last, then from the first
+    // through the current one.
+    std::optional<qlonglong> Next_Holding(const QString& text) const
+    {
+        const int n = int(model_.rows.size());
+        const int start = model_.current ? model_.Index_Of(*model_.current) : n - 1;
+        for (int k = 1; k <= n; ++k) {
+            const Row& row = model_.rows[(start + k) % n];
+            if (Holds(row.values[Title].toString(), text))
+                return row.id;
+        }
+        return std::nullopt;
+    }
+
+    // Ctrl+F, the text typed key by key (each key moves to the first title that
+    // begins with it), sometimes Enter (the next title that holds it), Escape.
+    // A find that moves stores edited boxes first, as a move of the bar does.
+    void Find()
+    {
+        if (Chance(30))
+            Type_Some();
+        const QString text = Find_Text();
+        const bool next = Chance(60);
+        Log(QString("find \"%1\"%2").arg(text, next ? " then Enter" : ""));
+        window_->findBox->Open();
+        QLineEdit* box = window_->findBox->text();
+        box->clear();
+        QString typed;
+        for (const QString& key : Code_Points(text)) {
+            box->insert(key);
+            typed += key;
+            if (First_Starting(typed) && Store_Edits()) {
+                const auto target = First_Starting(typed);
+                model_.Show(target ? target : model_.current);
+            }
+        }
+        if (next) {
+            QTest::keyClick(box, Qt::Key_Return);
+            const auto found = Next_Holding(text);
+            if (found && Store_Edits())
+                model_.Show(found);
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    }
+
+    // The tag editor renamed a song: the records naming it follow, and an open
+    // window showing one of them shows the new values, keeping unsaved edits.
+    void Follow_Rename_Of_A_Song()
+    {
+        QStringList paths;
+        for (const Transfer_Case& c : Transfer_Cases())
+            paths << c.file;
+        for (const Row& row : model_.rows)
+            if (!row.values[PathFilename].toString().isEmpty())
+                paths << row.values[PathFilename].toString();
+        RenamedFile rename{Pick_From(paths), {}, {}};
+        rename.newFile = QString("/renamed/%1/").arg(stepsRun_) + rename.oldFile.section('/', -1);
+        if (Chance(50))
+            rename.times = FollowedTimes{Pick_From(QStringList{"12.3", "0", "65.3"}),
+                                         Pick_From(QStringList{"4.5", "0"}),
+                                         Chance(50) ? std::optional<QString>("210.7") : std::nullopt};
+        Log(QString("rename %1 -> %2%3").arg(rename.oldFile.left(30), rename.newFile.left(30),
+                                              rename.times ? " with new marks" : ""));
+        if (Chance(30))
+            Type_Some();
+        const FollowResult result = Follow_Rename(folder_ + "/musiclist.mdb", rename);
+        frmMusicDB::Records_Followed_Rename(result.followed);
+        if (!result.failure.isEmpty())
+            ADD_FAILURE() << "the records did not follow: " << result.failure.toStdString();
+
+        for (Row& row : model_.rows) {
+            if (row.values[PathFilename].toString() != rename.oldFile)
+                continue;
+            row.values[PathFilename] = rename.newFile;
+            if (rename.times) {
+                row.values[IntroTime] = Stored_From_Box(IntroTime, rename.times->introTime);
+                row.values[Ovlaptime] = Stored_From_Box(Ovlaptime, rename.times->ovlapTime);
+                if (rename.times->playTime)
+                    row.values[PlayTime] = Stored_From_Box(PlayTime, *rename.times->playTime);
+            }
+        }
+        model_.Sort();
+        if (!model_.open || model_.pending || !model_.current)
+            return;
+        const Values& now = model_.rows[model_.Index_Of(*model_.current)].values;
+        if (now[PathFilename].toString() != rename.newFile)
+            return;
+        for (int f = 0; f < Field_Count; ++f) {
+            const QString shown = Shown_Text(f, now[f]);
+            if (model_.boxes[f] == model_.shown[f])
+                model_.boxes[f] = shown;
+            model_.shown[f] = shown;
+        }
     }
 
     // "Transfer Info" in the tag editor, with a scripted player.
