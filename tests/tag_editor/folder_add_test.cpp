@@ -8,6 +8,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/fake_player.h"
 #include "support/test_folder.h"
+#include "support/test_scale.h"
 #include "tag_editor/folder_add_window.h"
 #include "tag_editor/folder_list.h"
 #include "tag_editor/frm_first.h"
@@ -122,6 +123,34 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
     EXPECT_EQ(Stored("Title").size(), 5);
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(*) FROM Main WHERE PathFilename = '" + music + "/Sub/Four.wav'"),
               QStringList{"1"});
+}
+
+// A station's folder of tens of thousands of songs: every one goes in, and a
+// second add finds them all there already.
+TEST_F(FolderAddTest, ALargeFolderIsAddedWhole)
+{
+    Make_Catalogue(Catalogue());
+    const int count = Scaled(20000);
+    Songs(count);
+
+    FolderAdd add(music, false, Catalogue(), 2003);
+    add.Start();
+    EXPECT_EQ(add.Total(), count);
+    while (add.Next_Batch()) {
+    }
+    EXPECT_EQ(add.Stopped(), "");
+    EXPECT_EQ(add.Added(), count);
+    EXPECT_TRUE(add.Unread().isEmpty());
+    EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(DISTINCT PathFilename) FROM Main"),
+              QStringList{QString::number(count)});
+
+    FolderAdd again(music, false, Catalogue(), 2003);
+    again.Start();
+    while (again.Next_Batch()) {
+    }
+    EXPECT_EQ(again.Added(), 0);
+    EXPECT_EQ(again.Already(), count);
+    EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(*) FROM Main"), QStringList{QString::number(count)});
 }
 
 TEST_F(FolderAddTest, CancelKeepsTheBatchesStored)
