@@ -28,6 +28,7 @@
 
 #include "bindings/data_control.h"
 #include "bindings/db_engine.h"
+#include "large_catalogue.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ const QStringList Fields{"Title", "Artist", "Comments", "Year", "ArtistType", "T
                          "Race", "Duration", "IntroTime", "Ovlaptime", "PlayTime", "PathFilename", "SongKey",
                          "DayPart"};
 const QString Columns = "ID, " + Fields.join(", ");
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // `prepare`, when given, runs untimed before each run.
 double Time_Ms(int runs, const std::function<void()>& command, const std::function<void()>& prepare = {})
@@ -58,21 +53,6 @@ double Time_Ms(int runs, const std::function<void()>& command, const std::functi
 }
 
 const int Tool_Repetitions = 40;
-
-double Tool_Wall_Ms(const QString& file, const QString& script)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    tool.start("sqlite3", {"-bail", "-cmd", "PRAGMA busy_timeout = 3000; PRAGMA synchronous = FULL", file});
-    tool.write(script.toUtf8());
-    tool.closeWriteChannel();
-    tool.waitForFinished(-1);
-    if (tool.exitCode() != 0)
-        qFatal("sqlite3 failed: %s", tool.readAllStandardError().constData());
-    return timer.nsecsElapsed() / 1e6;
-}
 
 QString Quoted(const QVariant& value)
 {

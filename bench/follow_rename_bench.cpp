@@ -27,14 +27,9 @@
 #include "bindings/file_rename.h"
 #include "catalogue/follow_rename.h"
 #include "tag_editor/rename_follow.h"
+#include "large_catalogue.h"
 
 namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double Time_Ms(int runs, const std::function<void(int)>& command)
 {
@@ -97,21 +92,6 @@ void Make_Catalogue(const QString& file, int records)
     sqlite3_finalize(insert);
     Exec(db, "COMMIT; PRAGMA journal_mode = WAL");
     sqlite3_close(db);
-}
-
-double Tool_Wall_Ms(const QString& file, const QString& script)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    tool.start("sqlite3", {"-bail", "-cmd", "PRAGMA busy_timeout = 3000", file});
-    tool.write(script.toUtf8());
-    tool.closeWriteChannel();
-    tool.waitForFinished(-1);
-    if (tool.exitCode() != 0)
-        qFatal("sqlite3 failed: %s", tool.readAllStandardError().constData());
-    return timer.nsecsElapsed() / 1e6;
 }
 
 QString Quoted(const QString& text)

@@ -272,7 +272,7 @@ TEST_F(TagEditorLook, EveryCaptionFitsItsControl)
 
 TEST_F(TagEditorLook, MarkBoxesShowTheWholeMark)
 {
-    const QFont spec = window.TxtIntroSet->font();
+    const QFont given = window.TxtIntroSet->font();
     for (QLineEdit* box : {window.TxtIntroSet, window.TxtEndSet}) {
         for (const char* mark : {"4.5", "105", "1:27.8", "1:45.3", "12:05.3", "9999.9", "Chorus"}) {
             SCOPED_TRACE(mark);
@@ -281,11 +281,11 @@ TEST_F(TagEditorLook, MarkBoxesShowTheWholeMark)
             EXPECT_TRUE(fit->fits()) << "needs " << fit->needed.width() << ", has "
                                      << fit->room.width();
             EXPECT_GE(box->font().pointSizeF(), 6);
-            EXPECT_EQ(box->font().family(), spec.family());
+            EXPECT_EQ(box->font().family(), given.family());
             EXPECT_TRUE(box->font().bold());
         }
         box->setText("4.5");
-        EXPECT_EQ(box->font().pointSizeF(), spec.pointSizeF()) << "a short mark keeps the size";
+        EXPECT_EQ(box->font().pointSizeF(), given.pointSizeF()) << "a short mark keeps the size";
 
         // Typed, one key at a time, in an empty box.
         box->clear();
