@@ -68,7 +68,7 @@ QString Song_Title(quint32 n)
 
 void Make_Catalogue(const QString& file, int records)
 {
-    QFile schemaFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../data/musiclist.sql"));
+    QFile schemaFile(QStringLiteral(BRINDLE_CATALOGUE_SCHEMA));
     if (!schemaFile.open(QIODevice::ReadOnly))
         qFatal("cannot read the schema %s", qPrintable(schemaFile.fileName()));
     sqlite3* db = nullptr;
