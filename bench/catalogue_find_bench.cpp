@@ -80,9 +80,12 @@ int main(int argc, char** argv)
                               "COLLATE NOCASE;";
     Print("Typing: first title beginning with the text", keystrokes, Tool_Each_Ms(file, prefixSql, 200));
 
-    // Enter as the window does it: slices of 25,000 titles, one or two a
-    // turn of the event loop; the turn is what a keystroke waits for.
+    // Enter as the window does it: with the index of title pieces (texts of
+    // three letters or more), 5,000 titles in order, then the index for the
+    // rest; else slices of 25,000 titles, one or two a turn of the event loop.
+    // The turn is what a keystroke waits for.
     constexpr int Slice_Rows = 25000;
+    constexpr int Rows_Before_Pieces = 5000;
     auto holding = [&](const QString& text, int presses, std::vector<double>& turns) {
         set.MoveFirst();
         std::vector<double> wholes;
@@ -94,10 +97,18 @@ int main(int argc, char** argv)
             for (;;) {
                 Recordset::TitleScan scan;
                 const double turn = Time_Ms([&] {
-                    scan = set.Scan_Titles_Holding(text, after, wrapped ? start : std::nullopt, Slice_Rows);
+                    const bool pieces = set.Title_Pieces_Serve(text);
+                    auto slice = [&](const std::optional<RecordKey>& from, const std::optional<RecordKey>& through) {
+                        auto part = set.Scan_Titles_Holding(text, from, through,
+                                                            pieces ? Rows_Before_Pieces : Slice_Rows);
+                        if (pieces && !part.found && part.next)
+                            part = {set.Find_Title_Holding(text, part.next, through), std::nullopt};
+                        return part;
+                    };
+                    scan = slice(after, wrapped ? start : std::nullopt);
                     if (!scan.found && !scan.next && !wrapped) {
                         wrapped = true;
-                        scan = set.Scan_Titles_Holding(text, std::nullopt, start, Slice_Rows);
+                        scan = slice(std::nullopt, start);
                     }
                     if (scan.found) {
                         const QByteArray found = *scan.found;
@@ -114,17 +125,27 @@ int main(int argc, char** argv)
         }
         return wholes;
     };
+    // The tool reads every title for a short text, and asks the index of
+    // title pieces for a longer one (these texts' pieces need no quoting).
     auto holdingSql = [&](const QString& text) {
-        return "SELECT ID FROM Main WHERE (Title, ID) > ('', 0) AND Title LIKE " + Sql_Text("%" + text + "%") +
-               " ESCAPE '\\' ORDER BY Title, ID LIMIT 1;";
+        const QString like = " Title LIKE " + Sql_Text("%" + text + "%") + " ESCAPE '\\' ";
+        if (text.size() < 3)
+            return "SELECT ID FROM Main WHERE (Title, ID) > ('', 0) AND" + like + "ORDER BY Title, ID LIMIT 1;";
+        QStringList pieces;
+        for (int at = 0; at + 3 <= text.size(); at += 3)
+            pieces << '"' + text.mid(at, 3) + '"';
+        if (text.size() % 3 != 0)
+            pieces << '"' + text.right(3) + '"';
+        return "SELECT ID FROM Main WHERE ID IN (SELECT rowid FROM TitleText WHERE TitleText MATCH " +
+               Sql_Text(pieces.join(" AND ")) + ") AND" + like + "AND (Title, ID) > ('', 0) ORDER BY Title, ID LIMIT 1;";
     };
     std::vector<double> turns;
     Print("Enter: next title holding \"LOVE\" (common)", holding("LOVE", 50, turns),
           Tool_Each_Ms(file, holdingSql("LOVE"), 50));
     Print("Enter: next title holding \"12345\" (rare)", holding("12345", 15, turns),
           Tool_Each_Ms(file, holdingSql("12345"), 10));
-    Print("Enter: \"zzqx\", held nowhere (worst case)", holding("zzqx", 9, turns),
-          Tool_Each_Ms(file, holdingSql("zzqx"), 5));
+    Print("Enter: \"zzqx\", held nowhere", holding("zzqx", 9, turns), Tool_Each_Ms(file, holdingSql("zzqx"), 5));
+    Print("Enter: \"qx\", too short for the index", holding("qx", 5, turns), Tool_Each_Ms(file, holdingSql("qx"), 5));
     Print("  one turn of the event loop during these", turns, 0);
     return 0;
 }

@@ -27,6 +27,21 @@ CREATE INDEX Title ON Main (Title, ID);
 -- A song's records by its file, so a rename finds the records to follow it.
 CREATE INDEX PathFilename ON Main (PathFilename);
 
+-- The three-letter pieces of every title, kept by triggers, so a find of a
+-- title holding a text reads only the titles that have all its pieces.
+CREATE VIRTUAL TABLE TitleText USING fts5(Title, content='Main', content_rowid='ID', tokenize='trigram',
+                                          detail='none', columnsize=0);
+CREATE TRIGGER TitleTextInsert AFTER INSERT ON Main BEGIN
+    INSERT INTO TitleText (rowid, Title) VALUES (new.ID, new.Title);
+END;
+CREATE TRIGGER TitleTextDelete AFTER DELETE ON Main BEGIN
+    INSERT INTO TitleText (TitleText, rowid, Title) VALUES ('delete', old.ID, old.Title);
+END;
+CREATE TRIGGER TitleTextUpdate AFTER UPDATE OF ID, Title ON Main BEGIN
+    INSERT INTO TitleText (TitleText, rowid, Title) VALUES ('delete', old.ID, old.Title);
+    INSERT INTO TitleText (rowid, Title) VALUES (new.ID, new.Title);
+END;
+
 -- The number of records, kept by triggers, so the count never walks the table.
 CREATE TABLE MainCount (Records INTEGER NOT NULL);
 INSERT INTO MainCount SELECT count(*) FROM Main;

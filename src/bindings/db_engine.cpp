@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <sqlite3.h>
 
 #include "bindings/db_connection.h"
@@ -36,6 +37,28 @@ void Check_Catalogue(DbConnection& connection)
                connection.FileName());
 }
 
+bool In_Schema(DbConnection& connection, const QString& type, const QString& name)
+{
+    auto present = connection.Prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE"));
+    present.Bind(1, type);
+    present.Bind(2, name);
+    return present.Step();
+}
+
+const char* const Title_Text_Schema[] = {
+    "CREATE VIRTUAL TABLE TitleText USING fts5(Title, content='Main', content_rowid='ID', tokenize='trigram', "
+    "detail='none', columnsize=0)",
+    "INSERT INTO TitleText (TitleText) VALUES ('rebuild')",
+    "CREATE TRIGGER TitleTextInsert AFTER INSERT ON Main BEGIN "
+    "INSERT INTO TitleText (rowid, Title) VALUES (new.ID, new.Title); END",
+    "CREATE TRIGGER TitleTextDelete AFTER DELETE ON Main BEGIN "
+    "INSERT INTO TitleText (TitleText, rowid, Title) VALUES ('delete', old.ID, old.Title); END",
+    "CREATE TRIGGER TitleTextUpdate AFTER UPDATE OF ID, Title ON Main BEGIN "
+    "INSERT INTO TitleText (TitleText, rowid, Title) VALUES ('delete', old.ID, old.Title); "
+    "INSERT INTO TitleText (rowid, Title) VALUES (new.ID, new.Title); END",
+};
+
 }  // namespace
 
 std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
@@ -63,23 +86,28 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
                                                          : QStringLiteral("PRAGMA journal_mode = WAL"))
         .Run();
     connection->Prepare(QStringLiteral("PRAGMA synchronous = FULL")).Run();
-    Add_Path_Index(*connection);
+    Add_Missing_Indexes(*connection);
     return std::make_unique<Database>(std::move(connection));
 }
 
-void Add_Path_Index(DbConnection& connection)
+void Add_Missing_Indexes(DbConnection& connection)
 {
-    auto present = connection.Prepare(QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'PathFilename' COLLATE NOCASE"));
-    if (present.Step())
+    QStringList statements;
+    if (!In_Schema(connection, QStringLiteral("index"), QStringLiteral("PathFilename")))
+        statements << QStringLiteral("CREATE INDEX PathFilename ON Main (PathFilename)");
+    if (!In_Schema(connection, QStringLiteral("table"), QStringLiteral("TitleText")))
+        for (const char* statement : Title_Text_Schema)
+            statements << QString::fromLatin1(statement);
+    if (statements.isEmpty())
         return;
     try {
         connection.Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
-        connection.Prepare(QStringLiteral("CREATE INDEX IF NOT EXISTS PathFilename ON Main (PathFilename)")).Run();
+        for (const QString& statement : statements)
+            connection.Prepare(statement).Run();
         connection.Prepare(QStringLiteral("COMMIT")).Run();
     } catch (const DbError&) {
-        // Read-only or held by another program: renames then look records up
-        // the slow way, and a later open adds it.
+        // Read-only or held by another program: renames and finds then read
+        // records the slow way, and a later open adds the indexes.
         sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }

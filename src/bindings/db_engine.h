@@ -16,14 +16,15 @@ public:
     // (CatalogueReadOnly) or stays locked by another program beyond the busy
     // timeout (CatalogueLocked). The open file uses a WAL journal (on a
     // network file system the rollback journal) with synchronous=FULL: a
-    // record is on disk once Update returns. A catalogue without the index
-    // PathFilename gets it (see Add_Path_Index).
+    // record is on disk once Update returns. A catalogue made before the
+    // indexes PathFilename and TitleText gets them (see Add_Missing_Indexes).
     static std::unique_ptr<Database> OpenDatabase(const QString& fileName);
 };
 
 class DbConnection;
 
-// Adds the index PathFilename on Main (PathFilename) to a catalogue made
-// before it, in one transaction. A catalogue that can't be written now
-// (read-only, locked beyond the busy timeout) goes on without it.
-void Add_Path_Index(DbConnection& connection);
+// Adds to a catalogue made before them the index PathFilename on Main
+// (PathFilename) and the title text index TitleText with its triggers, in one
+// transaction. A catalogue that can't be written now (read-only, locked beyond
+// the busy timeout) goes on without them.
+void Add_Missing_Indexes(DbConnection& connection);

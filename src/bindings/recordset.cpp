@@ -418,22 +418,63 @@ std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
     return QByteArray::number(statement.Integer(0));
 }
 
+namespace {
+
 // LIKE folds ASCII letters only, as NOCASE does; the text's own signs are
 // escaped so that they match only themselves.
-Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
-                                                    const std::optional<RecordKey>& through, int rows) const
+QString Holding_Pattern(const QString& text)
 {
     QString pattern = text;
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + pattern + u'%';
+}
+
+// The records after `after` (from the first when none), up to and including
+// `through` when given: the WHERE terms and their values from ?first on.
+QString Key_Range(const std::optional<RecordKey>& after, const std::optional<RecordKey>& through, int first,
+                  QVariantList& values)
+{
     // No title sorts before '' and no ID is below the least integer.
     const RecordKey from = after.value_or(RecordKey{QStringLiteral(""), std::numeric_limits<qint64>::min()});
-    QVariantList values{u'%' + pattern + u'%', from.title, from.id, rows};
-    QString sql = QStringLiteral("SELECT ID, Title, Title LIKE ?1 ESCAPE '\\' FROM Main WHERE (Title, ID) > (?2, ?3) ");
+    QString terms = QStringLiteral("(Title, ID) > (?%1, ?%2)").arg(first).arg(first + 1);
+    values << from.title << from.id;
     if (through) {
-        sql += QStringLiteral("AND (Title, ID) <= (?5, ?6) ");
+        terms += QStringLiteral(" AND (Title, ID) <= (?%1, ?%2)").arg(first + 2).arg(first + 3);
         values << through->title << through->id;
     }
-    auto statement = connection_->Prepare(sql + QStringLiteral("ORDER BY Title, ID LIMIT ?4"));
+    return terms;
+}
+
+constexpr int Title_Piece_Letters = 3;
+
+// Pieces of three letters that together cover the text, each quoted so that
+// no sign in it is a query word. The index keeps no positions: a title with
+// all the pieces may still not hold the text, so LIKE has the last word.
+QString Title_Pieces_Query(const QString& text)
+{
+    const QList<uint> letters = text.toUcs4();
+    QStringList pieces;
+    auto piece = [&](qsizetype at) {
+        QString letters3 = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData() + at),
+                                             Title_Piece_Letters);
+        pieces << u'"' + letters3.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    };
+    for (qsizetype at = 0; at + Title_Piece_Letters <= letters.size(); at += Title_Piece_Letters)
+        piece(at);
+    if (letters.size() % Title_Piece_Letters != 0)
+        piece(letters.size() - Title_Piece_Letters);
+    return pieces.join(QStringLiteral(" AND "));
+}
+
+}  // namespace
+
+Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                    const std::optional<RecordKey>& through, int rows) const
+{
+    QVariantList values{Holding_Pattern(text), rows};
+    const QString range = Key_Range(after, through, 3, values);
+    auto statement = connection_->Prepare(QStringLiteral("SELECT ID, Title, Title LIKE ?1 ESCAPE '\\' FROM Main WHERE ") +
+                                          range + QStringLiteral(" ORDER BY Title, ID LIMIT ?2"));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
     int read = 0;
@@ -444,6 +485,31 @@ Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const s
             return {std::nullopt, RecordKey{statement.Column(1), statement.Column(0)}};
     }
     return {};
+}
+
+bool Recordset::Title_Pieces_Serve(const QString& text) const
+{
+    if (text.toUcs4().size() < Title_Piece_Letters)
+        return false;
+    auto present = connection_->Prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'TitleText'"));
+    return present.Step();
+}
+
+std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                        const std::optional<RecordKey>& through) const
+{
+    QVariantList values{Title_Pieces_Query(text), Holding_Pattern(text)};
+    const QString range = Key_Range(after, through, 3, values);
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID FROM Main WHERE ID IN (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1) "
+                       "AND Title LIKE ?2 ESCAPE '\\' AND ") +
+        range + QStringLiteral(" ORDER BY Title, ID LIMIT 1"));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    if (!statement.Step())
+        return std::nullopt;
+    return QByteArray::number(statement.Integer(0));
 }
 
 std::optional<RecordKey> Recordset::Search_Key() const

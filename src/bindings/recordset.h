@@ -114,6 +114,14 @@ public:
     };
     TitleScan Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
                                   const std::optional<RecordKey>& through, int rows) const;
+    // Whether Find_Title_Holding can answer for `text`: the catalogue has the
+    // index TitleText of every title's three-letter pieces, and the text is at
+    // least three letters long.
+    bool Title_Pieces_Serve(const QString& text) const;
+    // The search of Scan_Titles_Holding over the whole range at once, reading
+    // only the titles that have every piece of the text.
+    std::optional<QByteArray> Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                 const std::optional<RecordKey>& through) const;
     // The key of the current (or just deleted) record, where a search goes on
     // from; none before the first record or on an empty set.
     std::optional<RecordKey> Search_Key() const;

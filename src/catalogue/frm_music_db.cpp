@@ -627,15 +627,23 @@ void frmMusicDB::Find_Next(const QString& text)
 }
 
 // A turn reads few enough titles (at most two slices, at the wrap) to keep
-// the window answering keys.
+// the window answering keys. With the index of title pieces, the titles next
+// in order come first: a common text is among them, and the index would list
+// every title holding it; a rare one then comes from the index at once.
 void frmMusicDB::Find_Slice(int search)
 {
     constexpr int Slice_Rows = 25000;
+    constexpr int Rows_Before_Pieces = 5000;
     if (search != search_ || !datPrimaryRS->IsOpen())
         return;
     try {
-        const auto scan = datPrimaryRS->Recordset().Scan_Titles_Holding(
-            searchText_, searchAfter_, searchWrapped_ ? searchStart_ : std::nullopt, Slice_Rows);
+        const Recordset& set = datPrimaryRS->Recordset();
+        const bool pieces = set.Title_Pieces_Serve(searchText_);
+        const auto through = searchWrapped_ ? searchStart_ : std::nullopt;
+        auto scan = set.Scan_Titles_Holding(searchText_, searchAfter_, through,
+                                            pieces ? Rows_Before_Pieces : Slice_Rows);
+        if (pieces && !scan.found && scan.next)
+            scan = {set.Find_Title_Holding(searchText_, scan.next, through), std::nullopt};
         if (scan.found) {
             const QByteArray found = *scan.found;
             findBox->Show_Found(datPrimaryRS->Find([&found](const Recordset&) { return found; }));

@@ -178,37 +178,83 @@ TEST_F(FindTitle, WithoutACatalogueFindsNothing)
 
 namespace {
 
-// More titles than one slice reads: the search goes on between events, and
-// a keystroke meanwhile ends it.
+// More titles than the window reads in one turn: "B filler 000001" ...
+void Add_Fillers(const QString& catalogue)
+{
+    Run_Sql(catalogue, QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO Main (Title) SELECT printf('%s filler %06d', "
+                               "CASE WHEN i % 2 THEN 'B' ELSE 'N' END, i) FROM n")
+                           .arg(Scaled(120000)));
+}
+
+// A text shorter than the index's pieces: the search reads the titles in
+// slices between events, and a keystroke meanwhile ends it.
 TEST_F(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
 {
     Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Z last")});
-    Run_Sql(Catalogue(), QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                 "INSERT INTO Main (Title) SELECT printf('%s filler %06d', "
-                                 "CASE WHEN i % 2 THEN 'B' ELSE 'N' END, i) FROM n")
-                             .arg(Scaled(120000)));
+    Add_Fillers(Catalogue());
     Open_Find();
     ASSERT_EQ(Shown(), "Z last");
-    Type("XNEEDLE");
+    Type("XN");
     ASSERT_EQ(Shown(), "Z last");  // no title begins with it
     Press(Qt::Key_F3);             // from the first record on, past the wrap
+    EXPECT_EQ(Shown(), "Z last") << "found only in a later turn";
     QTRY_COMPARE_WITH_TIMEOUT(Shown(), std::string("M xneedle"), 20000);
     Press(Qt::Key_F3);  // found only there: around to itself
     QTRY_VERIFY_WITH_TIMEOUT(window->findBox->text()->styleSheet().isEmpty(), 20000);
     EXPECT_EQ(Shown(), "M xneedle");
 
-    Type("qqqx");
+    Type("qx");
     Press(Qt::Key_F3);
     QTRY_VERIFY_WITH_TIMEOUT(!window->findBox->text()->styleSheet().isEmpty(), 20000);
     EXPECT_EQ(Shown(), "M xneedle");
 
     // A keystroke ends the search going on: its find is the last word.
-    Type("qqq");
+    Type("qq");
     Press(Qt::Key_F3);
     Type("A f");
     for (int turn = 0; turn < 20; ++turn)  // more turns than the search has slices
         QCoreApplication::processEvents();
     EXPECT_EQ(Shown(), "A first");
+    EXPECT_TRUE(window->findBox->text()->styleSheet().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Three letters or more: a text that few titles hold comes from the index of
+// title pieces in the same turn, by the same rule as reading every title.
+TEST_F(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
+{
+    Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Say \"Yes\" now"), Song("Ultra Painting"),
+                    Song("Grand über Alles"), Song("Y train"), Song("Z last")});
+    Add_Fillers(Catalogue());
+    Open_Find();
+    ASSERT_EQ(Shown(), "Z last");
+    struct Case {
+        QString text, found;  // found empty: nothing holds it, the record stays
+    };
+    const Case cases[] = {
+        {"XNEEDLE", "M xneedle"},  // around past the last record
+        {"needl", "M xneedle"},    // pieces that overlap to cover the text
+        {"\"yes\"", "Say \"Yes\" now"},
+        {"TRAIN", "Y train"},  // "Ultra Painting" has "tra" and "ain", not "train"
+        {"über", "Grand über Alles"},
+        {"ÜBER", ""},  // only ASCII letters match either case
+        {"filler 000002", "N filler 000002"},
+        {"zzqx", ""},
+    };
+    for (const Case& c : cases) {
+        window->datPrimaryRS->Recordset().MoveLast();
+        Type(c.text);
+        window->datPrimaryRS->Recordset().MoveLast();
+        Press(Qt::Key_F3);
+        EXPECT_EQ(Shown(), (c.found.isEmpty() ? QString("Z last") : c.found).toStdString()) << c.text.toStdString();
+        EXPECT_EQ(window->findBox->text()->styleSheet().isEmpty(), !c.found.isEmpty()) << c.text.toStdString();
+    }
+    // Only one title holds it: around to itself.
+    Type("needle");
+    Press(Qt::Key_F3);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Shown(), "M xneedle");
     EXPECT_TRUE(window->findBox->text()->styleSheet().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 }
