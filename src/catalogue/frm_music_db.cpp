@@ -124,9 +124,15 @@ frmMusicDB* frmMusicDB::Show_Window()
     return openWindow;
 }
 
-void frmMusicDB::Records_Followed_Rename(const QList<qint64>& bookmarks)
+void frmMusicDB::Records_Followed_Rename(const RenamedFile& rename, const QList<qint64>& bookmarks)
 {
-    if (!openWindow || bookmarks.isEmpty() || !openWindow->datPrimaryRS->IsOpen())
+    if (!openWindow || !openWindow->datPrimaryRS->IsOpen())
+        return;
+    if (openWindow->datPrimaryRS->Recordset().AddNewPending()) {
+        openWindow->Pending_Record_Follows(rename);
+        return;
+    }
+    if (bookmarks.isEmpty())
         return;
     try {
         Recordset& records = openWindow->datPrimaryRS->Recordset();
@@ -135,6 +141,21 @@ void frmMusicDB::Records_Followed_Rename(const QList<qint64>& bookmarks)
     } catch (const DbError&) {
         // No record current, or it is gone: nothing shown to follow.
     }
+}
+
+// A transfer made before the rename filled these boxes from the old name.
+void frmMusicDB::Pending_Record_Follows(const RenamedFile& rename)
+{
+    if (TxtPathFileName->toPlainText() != rename.oldFile)
+        return;
+    TxtPathFileName->setPlainText(rename.newFile);
+    Show_Whether_File_Is_Gone(TxtPathFileName);
+    if (!rename.times)
+        return;
+    TxtIntroTime->setText(rename.times->introTime);
+    TxtOvlapTime->setText(rename.times->ovlapTime);
+    if (rename.times->playTime)
+        TxtPlayTime->setText(*rename.times->playTime);
 }
 
 frmMusicDB::frmMusicDB()

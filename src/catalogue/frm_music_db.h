@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "bindings/position_index.h"
+#include "catalogue/follow_rename.h"
 #include "catalogue/pick_box.h"
 
 #include <array>
@@ -28,8 +29,10 @@ public:
     // the catalogue loaded; closing the window destroys it.
     static frmMusicDB* Show_Window();
     // A rename changed these records (bookmarks) in the file: an open window
-    // showing one of them shows it again as stored, keeping unsaved edits.
-    static void Records_Followed_Rename(const QList<qint64>& bookmarks);
+    // showing one of them shows it again as stored, keeping unsaved edits. A
+    // new record not yet added that names the old file names the new one,
+    // with the new marks' times.
+    static void Records_Followed_Rename(const RenamedFile& rename, const QList<qint64>& bookmarks);
 
     ~frmMusicDB() override;
 
@@ -93,6 +96,7 @@ private:
     void Fill_Lists();
     void chk_valid_fields();
     SongBoxes Read_Boxes() const;
+    void Pending_Record_Follows(const RenamedFile& rename);
 
     void datPrimaryRS_Reposition();
     void datPrimaryRS_Validate(int action, bool& save);

@@ -354,9 +354,9 @@ void FrmFirst::Rename_File()
         if (error == 0) {
             // The catalogue's records of the song follow; the rename stands
             // whatever happens there.
-            const FollowResult follow =
-                Follow_Rename(Catalogue_File_Name(), Renamed_File(TmpFile, FreezeTitle, SongDuration1));
-            frmMusicDB::Records_Followed_Rename(follow.followed);
+            const RenamedFile renamed = Renamed_File(TmpFile, FreezeTitle, SongDuration1);
+            const FollowResult follow = Follow_Rename(Catalogue_File_Name(), renamed);
+            frmMusicDB::Records_Followed_Rename(renamed, follow.followed);
             catalogueFailure = follow.failure;
             RenamedSong = FreezeTitle;
             TitleTyped = false;

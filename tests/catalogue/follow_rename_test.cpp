@@ -236,6 +236,35 @@ TEST_F(FollowRename, AWindowOnAnotherRecordOrANewOneIsLeftAlone)
     EXPECT_EQ(window->txtFields[0]->text(), "New Song");
 }
 
+// "Transfer Info" pressed before the stop filled a new record from the old
+// name: the record added afterwards names the file as it now is.
+TEST_F(FollowRename, ATransferMadeBeforeTheRenameNamesTheNewFile)
+{
+    Make_Catalogue({});
+    Load(Loaded);
+    editor->CmdXferData_Click();
+    window = frmMusicDB::Show_Window();
+    ASSERT_EQ(window->TxtPathFileName->toPlainText(), Song(Loaded));
+    window->txtFields[1]->setText("Typed Artist");
+    Mark_New_Times_And_Stop();
+
+    ASSERT_EQ(songs.names(), QStringList{Renamed});
+    EXPECT_TRUE(window->datPrimaryRS->Recordset().AddNewPending());
+    EXPECT_EQ(window->TxtPathFileName->toPlainText(), Song(Renamed));
+    EXPECT_EQ(window->TxtPathFileName->toolTip(), "") << "the new file is there";
+    EXPECT_EQ(window->TxtIntroTime->text(), "10");
+    EXPECT_EQ(window->TxtOvlapTime->text(), "5.5");
+    EXPECT_EQ(window->TxtPlayTime->text(), "194.5");
+    EXPECT_EQ(window->txtFields[1]->text(), "Typed Artist");
+
+    QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+    const Record record = Stored_Of("Morning Tide");
+    EXPECT_EQ(record["PathFilename"], Song(Renamed));
+    EXPECT_EQ(record["IntroTime"], 10.0);
+    EXPECT_EQ(record["Artist"], "Typed Artist");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(FollowRename, ALockedCatalogueKeepsTheOldNameAndTheTooltipSaysWhy)
 {
     Make_Catalogue({Song_Record("Morning Tide", Song(Loaded))});
