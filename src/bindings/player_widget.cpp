@@ -1,14 +1,13 @@
 #include "bindings/player_widget.h"
 
+#include "bindings/waveform_bar.h"
+
 #include <QAudioDevice>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSlider>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <limits>
 
 namespace {
 
@@ -24,11 +23,6 @@ QToolButton* Transport_Button(QWidget* parent, const QString& name, QStyle::Stan
     return button;
 }
 
-int Milliseconds(double seconds)
-{
-    return int(qBound(0.0, seconds * 1000, double(std::numeric_limits<int>::max())));
-}
-
 }  // namespace
 
 PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
@@ -37,13 +31,11 @@ PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
       play_(Transport_Button(this, tr("Play"), QStyle::SP_MediaPlay)),
       pause_(Transport_Button(this, tr("Pause"), QStyle::SP_MediaPause)),
       stop_(Transport_Button(this, tr("Stop"), QStyle::SP_MediaStop)),
-      seekBar_(new QSlider(Qt::Horizontal, this)),
+      seekBar_(new WaveformBar(this)),
       notice_(new QLabel(this))
 {
     seekBar_->setObjectName("Seek bar");
     seekBar_->setAccessibleName(tr("Position"));
-    seekBar_->setPageStep(5000);
-    seekBar_->setSingleStep(1000);
 
     notice_->setObjectName("Notice");
     QFont small = notice_->font();
@@ -53,10 +45,8 @@ PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
-    right->addStretch();
-    right->addWidget(seekBar_);
+    right->addWidget(seekBar_, 1);
     right->addWidget(notice_);
-    right->addStretch();
 
     auto* strip = new QHBoxLayout(this);
     strip->setContentsMargins(4, 2, 4, 2);
@@ -70,12 +60,7 @@ PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
     connect(play_, &QToolButton::clicked, this, [this] { player_.Play(); });
     connect(pause_, &QToolButton::clicked, this, [this] { player_.Pause(); });
     connect(stop_, &QToolButton::clicked, this, [this] { player_.Stop(); });
-    connect(seekBar_, &QSlider::sliderReleased, this, &PlayerWidget::Seek_To_Slider);
-    connect(seekBar_, &QSlider::actionTriggered, this, [this](int action) {
-        // A drag seeks once, on release.
-        if (action != QAbstractSlider::SliderMove)
-            Seek_To_Slider();
-    });
+    connect(seekBar_, &WaveformBar::Seek_Requested, this, [this](double seconds) { player_.Seek(seconds); });
     connect(&player_, &MediaPlayer::Changed, this, &PlayerWidget::Follow_Player);
     connect(&player_, &MediaPlayer::ReadyStateChange, this, &PlayerWidget::Follow_Player);
     connect(&devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
@@ -105,17 +90,10 @@ void PlayerWidget::Follow_Player()
                              static_cast<QWidget*>(stop_), static_cast<QWidget*>(seekBar_)})
         control->setEnabled(open);
 
-    if (!seekBar_->isSliderDown()) {
-        seekBar_->setMaximum(open ? Milliseconds(player_.Duration()) : 0);
-        seekBar_->setValue(open ? Milliseconds(player_.CurrentPosition()) : 0);
-    }
+    seekBar_->Set_Length(open ? player_.Duration() : 0);
+    seekBar_->Set_Position(open ? player_.CurrentPosition() : 0);
 
     Show_Current_Notice();
-}
-
-void PlayerWidget::Seek_To_Slider()
-{
-    player_.Seek(seekBar_->sliderPosition() / 1000.0);
 }
 
 void PlayerWidget::Show_Current_Notice()

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "bindings/media_player.h"
+#include "bindings/waveform_bar.h"
 
 #include <QMediaDevices>
 #include <QWidget>
 
 class QLabel;
-class QSlider;
 class QToolButton;
 
-// The player strip: Play, Pause and Stop buttons and a seek bar that follows
-// the position, plus a short notice line: why the open file was refused, until
-// another is opened, or else that the machine has no sound output.
+// The player strip: Play, Pause and Stop buttons and a seek bar, drawn as the
+// song's waveform, that follows the position, plus a short notice line: why
+// the open file was refused, until another is opened, or else that the
+// machine has no sound output.
 class PlayerWidget : public QWidget {
     Q_OBJECT
 public:
@@ -21,13 +22,15 @@ public:
     // The name that the program opens only to make the player let go of a
     // file: the strip says nothing about it.
     void setPlaceholder(const QString& name) { placeholder_ = name; }
+    // The strip follows the player's position and length; the song's shape
+    // and marks are the caller's to give.
+    WaveformBar& Waveform() { return *seekBar_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Follow_Player();
-    void Seek_To_Slider();
     void Show_Current_Notice();
     void Show_Notice(const QString& text);
 
@@ -36,7 +39,7 @@ private:
     QToolButton* play_;
     QToolButton* pause_;
     QToolButton* stop_;
-    QSlider* seekBar_;
+    WaveformBar* seekBar_;
     QLabel* notice_;
     QString noticeText_;
     QString placeholder_;

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QMediaDevices>
-#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -71,7 +70,7 @@ protected:
     }
 
     QToolButton* Button(const char* name) { return strip.findChild<QToolButton*>(name); }
-    QSlider* SeekBar() { return strip.findChild<QSlider*>("Seek bar"); }
+    WaveformBar* SeekBar() { return strip.findChild<WaveformBar*>("Seek bar"); }
     QLabel* Notice() { return strip.findChild<QLabel*>("Notice"); }
 
     ScriptedPlayer player;
@@ -100,23 +99,33 @@ TEST_F(PlayerWidgetTest, ButtonsDriveThePlayerOnlyWhileAFileIsOpen)
 TEST_F(PlayerWidgetTest, SeekBarFollowsThePositionAndSeeks)
 {
     Open_Song(12.5, 200);
-    QSlider* bar = SeekBar();
-    EXPECT_EQ(bar->maximum(), 200000);
-    EXPECT_EQ(bar->value(), 12500);
+    WaveformBar* bar = SeekBar();
+    ASSERT_EQ(bar, &strip.Waveform());
+    EXPECT_EQ(bar->Length(), 200);
+    EXPECT_EQ(bar->Position(), 12.5);
 
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QTest::keyClick(bar, Qt::Key_PageUp);
     EXPECT_EQ(player.calls, QStringList({"Seek 17.5"}));
 
-    // While the operator drags, the position does not pull the handle back.
+    // While the operator drags, the position does not pull the playhead back.
     player.calls.clear();
-    bar->setSliderDown(true);
-    bar->setSliderPosition(150000);
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 4, y));
+    QTest::mouseMove(bar, QPoint(bar->width() / 2, y));
+    const double dragged = bar->Position();
     player.position = 20;
     emit player.Changed();
-    EXPECT_EQ(bar->sliderPosition(), 150000);
-    EXPECT_EQ(player.calls, QStringList());
-    bar->setSliderDown(false);
-    EXPECT_EQ(player.calls, QStringList({"Seek 150"}));
+    EXPECT_EQ(bar->Position(), dragged);
+    EXPECT_EQ(player.calls.size(), 1);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
+    ASSERT_EQ(player.calls.size(), 2);
+    EXPECT_EQ(player.calls[1], QString("Seek %1").arg(dragged));
+    EXPECT_NEAR(dragged, 100, 1);
+
+    player.openState = MediaPlayer::Closed;
+    emit player.Changed();
+    EXPECT_FALSE(bar->isEnabled());
+    EXPECT_EQ(bar->Length(), 0);
 }
 
 TEST_F(PlayerWidgetTest, ShowsARefusedOpenThenTheStandingNotice)
@@ -192,12 +201,12 @@ TEST(PlayerWidgetOverTheRealPlayer, PlayButtonPlaysAndTheBarMoves)
     PlayerWidget strip(player);
     strip.show();
     player.Open(folder.write("tone.wav", Make_Wav(Long_Song_Seconds)));
-    QSlider* bar = strip.findChild<QSlider*>("Seek bar");
+    auto* bar = strip.findChild<WaveformBar*>("Seek bar");
     ASSERT_TRUE(Eventually([&] { return bar->isEnabled(); }));
-    EXPECT_EQ(bar->maximum(), Long_Song_Seconds * 1000);
+    EXPECT_NEAR(bar->Length(), Long_Song_Seconds, 0.001);
 
     QTest::mouseClick(strip.findChild<QToolButton*>("Play"), Qt::LeftButton);
-    EXPECT_TRUE(Eventually([&] { return bar->value() >= 300; }));
+    EXPECT_TRUE(Eventually([&] { return bar->Position() >= 0.3; }));
     EXPECT_EQ(player.PlayState(), MediaPlayer::Playing);
 
     QTest::mouseClick(strip.findChild<QToolButton*>("Stop"), Qt::LeftButton);
