@@ -39,3 +39,10 @@ bool Encode_Mp2(const QString& wavPath, const QString& mp2Path)
     return sox.waitForFinished(60000) && sox.exitStatus() == QProcess::NormalExit
            && sox.exitCode() == 0;
 }
+
+bool Run_Sox(const QStringList& arguments)
+{
+    QProcess sox;
+    sox.start("sox", arguments);
+    return sox.waitForFinished(120000) && sox.exitStatus() == QProcess::NormalExit && sox.exitCode() == 0;
+}
