@@ -1,0 +1,23 @@
+#pragma once
+
+#include "song_shape/song_summary.h"
+
+#include <QString>
+
+enum class EndingKind { None, Fade, Cold };
+
+// How a song ends, and where its ending begins: the suggested end mark, in
+// seconds from the start of the song (0 with None).
+struct SongEnding {
+    EndingKind kind = EndingKind::None;
+    double begins = 0;
+};
+
+// Fade: the loudness falls steadily to silence; begins where that fall starts.
+// Cold: the sound stops from near its full loudness; begins where it stops.
+// None for anything else (a long reverb tail, applause, a spoken outro, a song
+// too short to judge): a wrong suggestion is worse than none.
+SongEnding Find_Ending(const SongSummary& summary);
+
+// The catalogue's name for the ending ("Fade", "Cold"); empty for None.
+QString Song_End_Text(EndingKind kind);

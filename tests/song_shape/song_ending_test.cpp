@@ -1,0 +1,191 @@
+#include "song_shape/song_ending.h"
+#include "support/made_endings.h"
+#include "support/test_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A fade's tolerance grows with its length (2 s and 0.3 s a second of fade): a
+// long fade's first seconds fall less than the music's own rise and fall, and
+// a change of section just before a fade may look like its start. The marks
+// are closer than that as a rule: the median error over the table is checked.
+struct EndingRow {
+    MadeSong song;
+    EndingKind kind;
+    double tolerance = 0;  // seconds, for the end mark
+};
+
+QString Row_Name(const EndingRow& row)
+{
+    return Describe(row.song);
+}
+
+MadeSong Fade(FadeCurve curve, double seconds, double lufs, bool tones, double silence)
+{
+    return {.tail = MadeTail::Fade, .seconds = 150, .lufs = lufs, .tones = tones, .curve = curve,
+            .fadeSeconds = seconds, .silence = silence};
+}
+
+MadeSong Song(MadeTail tail, double lufs, bool tones, double silence, double seconds = 150)
+{
+    return {.tail = tail, .seconds = seconds, .lufs = lufs, .tones = tones, .silence = silence};
+}
+
+// The end mark's error (found - made), when there is one.
+std::optional<double> Expect_Found(const EndingRow& row, const SongSummary& summary, const SongEnding& expected)
+{
+    EXPECT_EQ(expected.kind, row.kind) << "the made song is not what the row says";
+    const SongEnding found = Find_Ending(summary);
+    EXPECT_EQ(Song_End_Text(found.kind), Song_End_Text(row.kind)) << qPrintable(Row_Name(row));
+    if (row.kind == EndingKind::None) {
+        EXPECT_EQ(found.begins, 0) << qPrintable(Row_Name(row));
+        return std::nullopt;
+    }
+    EXPECT_NEAR(found.begins, expected.begins, row.tolerance) << qPrintable(Row_Name(row));
+    return found.begins - expected.begins;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+TEST(SongEnding, FindsEachKindOfEndingWhereItBegins)
+{
+    using enum FadeCurve;
+    const EndingRow rows[] = {
+        {Fade(Linear_Db, 3, -14, false, 0), EndingKind::Fade, 2.9},
+        {Fade(Linear_Db, 6, -8, true, 2), EndingKind::Fade, 3.8},
+        {Fade(Linear_Db, 10, -23, false, 0.5), EndingKind::Fade, 5},
+        {Fade(Linear_Db, 15, -14, false, 3), EndingKind::Fade, 6.5},
+        {Fade(Linear_Amplitude, 3, -23, false, 1), EndingKind::Fade, 2.9},
+        {Fade(Linear_Amplitude, 6, -14, true, 0), EndingKind::Fade, 3.8},
+        {Fade(Linear_Amplitude, 10, -8, false, 2), EndingKind::Fade, 5},
+        {Fade(Linear_Amplitude, 15, -23, false, 0), EndingKind::Fade, 6.5},
+        {Fade(Logarithmic, 3, -8, false, 0.5), EndingKind::Fade, 2.9},
+        {Fade(Logarithmic, 6, -23, true, 0), EndingKind::Fade, 3.8},
+        {Fade(Logarithmic, 10, -14, false, 3), EndingKind::Fade, 5},
+        {Fade(Logarithmic, 15, -8, false, 0), EndingKind::Fade, 6.5},
+        {Fade(S_Curve, 3, -14, false, 0), EndingKind::Fade, 2.9},
+        {Fade(S_Curve, 6, -23, false, 2), EndingKind::Fade, 3.8},
+        {Fade(S_Curve, 10, -8, true, 0), EndingKind::Fade, 5},
+        {Fade(S_Curve, 15, -14, false, 1), EndingKind::Fade, 6.5},
+        {Song(MadeTail::Cold, -14, false, 0), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -8, false, 2), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -23, true, 0.5), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -14, true, 3), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -23, false, 0), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -8, true, 1), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Reverb, -14, false, 0), EndingKind::None},
+        {Song(MadeTail::Reverb, -8, false, 2), EndingKind::None},
+        {Song(MadeTail::Reverb, -23, true, 1), EndingKind::None},
+        {Song(MadeTail::Applause, -14, false, 0), EndingKind::None},
+        {Song(MadeTail::Applause, -23, false, 2), EndingKind::None},
+        {Song(MadeTail::Speech, -14, false, 1), EndingKind::None},
+        {Song(MadeTail::Speech, -8, false, 0), EndingKind::None},
+        {Song(MadeTail::Quieter, -14, false, 0), EndingKind::None},
+        {Song(MadeTail::Quieter, -23, true, 2), EndingKind::None},
+        {Song(MadeTail::Silence, -14, false, 0, 30), EndingKind::None},
+        {Song(MadeTail::Cold, -14, false, 1, 3), EndingKind::None},
+        {Song(MadeTail::Cold, -14, false, 0, 0.3), EndingKind::None},
+        {{.tail = MadeTail::Fade, .seconds = 4, .fadeSeconds = 3}, EndingKind::None},
+    };
+    std::uint32_t seed = 0;
+    std::vector<double> errors, fadeErrors;
+    for (EndingRow row : rows) {
+        row.song.seed = ++seed;
+        const MadeShape shape = Make_Shape(row.song);
+        if (auto error = Expect_Found(row, Summary_Of(shape, seed), shape.expected)) {
+            errors.push_back(std::abs(*error));
+            if (row.kind == EndingKind::Fade)
+                fadeErrors.push_back(*error);
+        }
+    }
+    EXPECT_LE(Median(errors), 0.5);
+    // Neither early nor late as a rule.
+    EXPECT_NEAR(Median(fadeErrors), 0, 0.3);
+}
+
+TEST(SongEnding, TrailingSilenceMovesNothing)
+{
+    for (MadeSong song : {Fade(FadeCurve::S_Curve, 8, -14, false, 0), Fade(FadeCurve::Linear_Db, 4, -20, true, 0),
+                          Song(MadeTail::Cold, -10, false, 0)}) {
+        song.seed = 5;
+        const SongEnding bare = Find_Ending(Summary_Of(Make_Shape(song), 5));
+        ASSERT_NE(bare.kind, EndingKind::None) << qPrintable(Describe(song));
+        for (double silence : {0.5, 1.7, 3.0}) {
+            song.silence = silence;
+            const SongEnding found = Find_Ending(Summary_Of(Make_Shape(song), 5));
+            EXPECT_EQ(found.kind, bare.kind) << qPrintable(Describe(song));
+            EXPECT_DOUBLE_EQ(found.begins, bare.begins) << qPrintable(Describe(song));
+        }
+    }
+}
+
+// Loudness as libebur128 measures rendered audio, beside the made values.
+TEST(SongEnding, FindsEndingsInMeasuredLoudness)
+{
+    const EndingRow rows[] = {
+        {Fade(FadeCurve::Linear_Amplitude, 8, -14, false, 1), EndingKind::Fade, 4.4},
+        {Fade(FadeCurve::Logarithmic, 5, -20, true, 0), EndingKind::Fade, 3.5},
+        {Song(MadeTail::Cold, -9, false, 2), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Cold, -23, true, 0), EndingKind::Cold, 0.25},
+        {Song(MadeTail::Reverb, -14, false, 1), EndingKind::None},
+        {Song(MadeTail::Applause, -14, false, 0), EndingKind::None},
+    };
+    std::uint32_t seed = 100;
+    for (EndingRow row : rows) {
+        row.song.seconds = 40;
+        row.song.seed = ++seed;
+        const MadeShape shape = Make_Shape(row.song);
+        Expect_Found(row, Measured_Summary(row.song, shape), shape.expected);
+    }
+}
+
+TEST(SongEnding, NothingToJudgeGivesNone)
+{
+    SongSummary tiny;
+    for (int i = 0; i < 30; ++i)
+        tiny.Append(0.5f, -14);
+    for (const SongSummary& summary : {SongSummary(), tiny}) {
+        const SongEnding found = Find_Ending(summary);
+        EXPECT_EQ(found.kind, EndingKind::None);
+        EXPECT_EQ(found.begins, 0);
+    }
+}
+
+// Odd shapes: random codes, and stretches of silence or of one level.
+TEST(SongEnding, AnySummaryGetsAnAnswerWithinTheSong)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < Scaled(300); ++round) {
+        const int steps = std::uniform_int_distribution<int>(0, 4000)(random);
+        std::vector<std::uint8_t> peaks(steps), loudness(steps);
+        for (int i = 0; i < steps;) {
+            const int run = std::uniform_int_distribution<int>(1, 800)(random);
+            const bool steady = random() % 2;
+            const std::uint8_t level = random() % 4 == 0 ? 0 : std::uint8_t(random());
+            for (int j = i; j < std::min(steps, i + run); ++j) {
+                loudness[j] = steady ? level : std::uint8_t(random());
+                peaks[j] = loudness[j] == 0 ? 0 : std::uint8_t(random());
+            }
+            i += run;
+        }
+        const SongSummary summary = SongSummary::From_Codes(peaks, loudness);
+        const SongEnding found = Find_Ending(summary);
+        if (found.kind == EndingKind::None)
+            EXPECT_EQ(found.begins, 0);
+        else
+            EXPECT_TRUE(found.begins >= 0 && found.begins <= summary.Seconds()) << found.begins;
+    }
+}
