@@ -5,6 +5,7 @@
 #include "bindings/db_error.h"
 #include "bindings/file_rename.h"
 #include "bindings/fitted_text.h"
+#include "bindings/gst_song_decoder.h"
 #include "bindings/recordset.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/follow_rename.h"
@@ -16,6 +17,7 @@
 #include "tag_editor/folder_add_window.h"
 #include "tag_editor/rename_follow.h"
 #include "tag_editor/rename_rules.h"
+#include "tag_editor/song_shape_loader.h"
 #include "tag_editor/transfer.h"
 
 #include <QCloseEvent>
@@ -23,10 +25,14 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 
 namespace {
 
 constexpr auto Placeholder = "exp.wav";
+
+// Some 2,700 four-minute songs' shapes.
+constexpr qint64 Song_Shape_Cache_Bytes = 128LL * 1024 * 1024;
 
 QFont Font(const char* family, double points, bool bold = false, bool italic = false)
 {
@@ -207,6 +213,42 @@ void FrmFirst::Wire_Events()
     connect(TxtSongTitle, &QTextEdit::textChanged, this, [this] { TitleEdited = true; });
     connect(CmdXferData, &QPushButton::clicked, this, &FrmFirst::CmdXferData_Click);
     connect(CmdView, &QPushButton::clicked, this, &FrmFirst::CmdView_Click);
+    Wire_Song_Shape();
+}
+
+void FrmFirst::Wire_Song_Shape()
+{
+    shapeDecoder_ = std::make_unique<GstSongDecoder>();
+    shapeCache_ = std::make_unique<SummaryCache>(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/song-shapes"),
+        Song_Shape_Cache_Bytes);
+    SongShape = new SongShapeLoader(*shapeDecoder_, *shapeCache_, this);
+    WaveformBar& waveform = PlayerStrip->Waveform();
+    connect(SongShape, &SongShapeLoader::Cleared, &waveform, [&waveform] {
+        waveform.Clear_Shape();
+        waveform.Set_Suggestion(std::nullopt);
+    });
+    connect(SongShape, &SongShapeLoader::Grown, &waveform, &WaveformBar::Add_Shape);
+    connect(SongShape, &SongShapeLoader::Failed, &waveform, [&waveform](const QString& why) { waveform.Clear_Shape(why); });
+    connect(SongShape, &SongShapeLoader::Done, &waveform, [&waveform](const SongEnding& ending) {
+        waveform.Set_Suggestion(ending.kind == EndingKind::None ? std::nullopt : std::optional(ending.begins));
+    });
+    connect(TxtIntroSet, &QLineEdit::textChanged, this, &FrmFirst::Show_Marks_On_Waveform);
+    connect(TxtEndSet, &QLineEdit::textChanged, this, &FrmFirst::Show_Marks_On_Waveform);
+    connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Show_Marks_On_Waveform);
+}
+
+FrmFirst::~FrmFirst() = default;
+
+// The intro mark at its elapsed time, the end mark that long before the end.
+void FrmFirst::Show_Marks_On_Waveform()
+{
+    const double length = Player.Duration();
+    const QString intro = TxtIntroSet->text().trimmed();
+    const QString end = TxtEndSet->text().trimmed();
+    PlayerStrip->Waveform().Set_Marks(
+        intro.isEmpty() ? std::nullopt : std::optional(Time_Value(intro)),
+        end.isEmpty() || !(length > 0) ? std::nullopt : std::optional(length - Time_Value(end)));
 }
 
 void FrmFirst::closeEvent(QCloseEvent* event)
@@ -262,6 +304,7 @@ void FrmFirst::File1_dBLClick()
         FileExten = name.extension;
         TitleTyped = false;
         RenamedSong.clear();
+        SongShape->Load(temp1);
     }
     TxtSongTitle->setPlainText(SongNameOnly);
     TitleEdited = false;
@@ -418,4 +461,7 @@ void FrmFirst::CmdXferData_Click()
     catalogue->TxtPathFileName->setPlainText(values.pathFileName);
     if (values.title)
         catalogue->txtFields[0]->setText(*values.title);
+    const QString songEnd = Song_End_Text(SongShape->Ending().kind);
+    if (!songEnd.isEmpty())
+        catalogue->CboSongEnd->setCurrentText(songEnd);
 }

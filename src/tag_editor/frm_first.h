@@ -12,15 +12,20 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class PlayerWidget;
+class SongDecoder;
+class SongShapeLoader;
+class SummaryCache;
 
 // The tag editor window, "Media Tag Editor": browse, load, play, mark, rename.
 class FrmFirst : public QWidget {
     Q_OBJECT
 public:
     explicit FrmFirst(MediaPlayer& player, QWidget* parent = nullptr);
+    ~FrmFirst() override;
 
     // Controls, in the window's own order.
     QPushButton* CmdView;
@@ -49,6 +54,8 @@ public:
     QLabel* Label2;
 
     MediaPlayer& Player;
+    // The loaded song's shape on the player strip, and how it ends.
+    SongShapeLoader* SongShape;
 
     // The editing state.
     short SetIntro = 0;
@@ -102,4 +109,9 @@ private:
     void Wire_Events();
     MarkedName Editing_Name() const;
     void Show_Rename_Result(const QString& failure);
+    void Wire_Song_Shape();
+    void Show_Marks_On_Waveform();
+
+    std::unique_ptr<SongDecoder> shapeDecoder_;
+    std::unique_ptr<SummaryCache> shapeCache_;
 };

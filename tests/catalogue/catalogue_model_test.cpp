@@ -795,7 +795,7 @@ private:
         if (Chance(30))
             Type_Some();
         const FollowResult result = Follow_Rename(folder_ + "/musiclist.mdb", rename);
-        frmMusicDB::Records_Followed_Rename(result.followed);
+        frmMusicDB::Records_Followed_Rename(rename, result.followed);
         if (!result.failure.isEmpty())
             ADD_FAILURE() << "the records did not follow: " << result.failure.toStdString();
 
@@ -811,6 +811,16 @@ private:
             }
         }
         model_.Sort();
+        // A transferred record not yet added follows the file too.
+        if (model_.open && model_.pending && model_.boxes[PathFilename] == rename.oldFile) {
+            model_.boxes[PathFilename] = rename.newFile;
+            if (rename.times) {
+                model_.boxes[IntroTime] = rename.times->introTime;
+                model_.boxes[Ovlaptime] = rename.times->ovlapTime;
+                if (rename.times->playTime)
+                    model_.boxes[PlayTime] = *rename.times->playTime;
+            }
+        }
         if (!model_.open || model_.pending || !model_.current)
             return;
         const Values& now = model_.rows[model_.Index_Of(*model_.current)].values;

@@ -2,14 +2,22 @@
 // INTRO, END, stop, rename.
 #include "bindings/player_widget.h"
 #include "bindings/gst_media_player.h"
+#include "bindings/waveform_bar.h"
+#include "catalogue/catalogue_file.h"
+#include "catalogue/frm_music_db.h"
+#include "catalogue/pick_box.h"
 #include "tag_editor/frm_first.h"
+#include "tag_editor/song_shape_loader.h"
 
 #include "support/audio_fixtures.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -132,4 +140,70 @@ TEST_F(RealPlayerRoad, FilesThePlayerRefusesLeaveTheWindowUsable)
     window.File1_dBLClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.OpenState() == MediaPlayer::Open_; }, Wait_Ms));
     EXPECT_EQ(folder.names(), QStringList({"Good.wav", "notes.mp3"}));
+}
+
+// The pixel column of the bar where the suggested end is drawn (amber).
+int Suggestion_Column(WaveformBar& bar)
+{
+    const QImage image = bar.grab().toImage();
+    int best = -1, most = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        int amber = 0;
+        for (int y = 0; y < image.height(); ++y)
+            amber += image.pixelColor(x, y) == QColor(255, 160, 0);
+        if (amber > most) {
+            most = amber;
+            best = x;
+        }
+    }
+    return best;
+}
+
+// A song of steady sound that fades out over its last 8 s (from 22 s), with a
+// second of silence after: the waveform suggests the fade, a click on the
+// suggestion plays from there, END there goes into the name, and "Transfer
+// Info" takes the kind of ending into the new record.
+TEST_F(RealPlayerRoad, TheWaveformSuggestsTheFadeAndEndThereIsRenamedAndTransferred)
+{
+    constexpr double Fade_Begins = 22;
+    ASSERT_TRUE(Run_Sox({"-n", "-r", "44100", "-c", "2", folder.file("fade.wav"), "synth", "30", "pinknoise",
+                         "vol", "0.3", "fade", "t", "0", "30", "8", "pad", "0", "1"}));
+    ASSERT_TRUE(Encode_Mp3(folder.file("fade.wav"), folder.file("Slow Fade.mp3")));
+    QFile::remove(folder.file("fade.wav"));
+    TestFolder catalogueFolder;
+    Make_Catalogue(catalogueFolder.file("musiclist.mdb"));
+    Set_Catalogue_Folder(catalogueFolder.path());
+
+    doubleClick("Slow Fade.mp3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongShape->Ending().kind != EndingKind::None; }, Wait_Ms));
+    EXPECT_EQ(window.SongShape->Ending().kind, EndingKind::Fade);
+    EXPECT_NEAR(window.SongShape->Ending().begins, Fade_Begins, 1.5);
+    EXPECT_NEAR(window.SongShape->Summary().Seconds(), 31, 0.1);
+
+    WaveformBar& bar = window.PlayerStrip->Waveform();
+    const int x = Suggestion_Column(bar);
+    ASSERT_GE(x, 0) << "the suggestion is drawn";
+    press("Play");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.2; }, Wait_Ms));
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(x, bar.height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() >= window.SongShape->Ending().begins - 0.2; },
+                                Wait_Ms));
+    EXPECT_LT(player.CurrentPosition(), window.SongShape->Ending().begins + 2);
+    // The remaining clock shows the new place at the next tick.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.TxtCDnTime->text().toDouble() < 31 - Fade_Begins + 2; }, Wait_Ms));
+    QTest::mouseClick(window.CmdSetEndTime, Qt::LeftButton);
+    const QString endMark = window.TxtEndSet->text();
+    EXPECT_NEAR(endMark.toDouble(), 31 - window.SongShape->Ending().begins, 2.0);
+    press("Stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
+    EXPECT_EQ(window.Label3->text(), "DONE!") << qPrintable(window.Label3->toolTip());
+    EXPECT_TRUE(window.File1->names().contains("Slow Fade~" + endMark + ".mp3")) << qPrintable(endMark);
+
+    window.CmdXferData_Click();
+    frmMusicDB* catalogue = frmMusicDB::Show_Window();
+    EXPECT_EQ(catalogue->CboSongEnd->currentText(), "Fade");
+    EXPECT_EQ(catalogue->TxtPathFileName->toPlainText(), folder.file("Slow Fade~" + endMark + ".mp3"));
+    catalogue->close();
+    QCoreApplication::processEvents();
+    Set_Catalogue_Folder({});
 }
