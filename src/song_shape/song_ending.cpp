@@ -114,72 +114,70 @@ bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
     return true;
 }
 
-// The error left when y is fitted by least squares with the columns `used` of
-// (1, u, u², u³); infinity when a fitted slope would rise.
-double Fit_Error(const std::array<std::array<double, 4>, 4>& products, const std::array<double, 4>& byY, double yy,
-                 const std::vector<int>& used)
+// The usual fade curves, gain in dB over the fade (x from 0 to 1), sampled
+// finely so fitting them needs no logarithms: linear in dB, linear in
+// amplitude, logarithmic and S-shaped (raised cosine). Floored at Gone.
+constexpr int Curve_Samples = 1000;
+using Curve = std::array<float, Curve_Samples + 1>;
+
+const std::array<Curve, 4>& Fade_Curves()
 {
-    const int n = int(used.size());
-    double a[4][5];
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c)
-            a[r][c] = products[used[r]][used[c]];
-        a[r][n] = byY[used[r]];
-    }
-    for (int p = 0; p < n; ++p) {
-        if (std::abs(a[p][p]) < 1e-9)
-            return INFINITY;
-        for (int r = 0; r < n; ++r) {
-            if (r == p)
-                continue;
-            const double f = a[r][p] / a[p][p];
-            for (int c = p; c <= n; ++c)
-                a[r][c] -= f * a[p][c];
+    static const std::array<Curve, 4> curves = [] {
+        auto db = [](double gain) { return gain > 0 ? std::max(20 * std::log10(gain), double(Gone)) : Gone; };
+        std::array<Curve, 4> made{};
+        for (int k = 0; k <= Curve_Samples; ++k) {
+            const double x = double(k) / Curve_Samples;
+            made[0][k] = float(std::max(-48 * x, double(Gone)));
+            made[1][k] = float(db(1 - x));
+            made[2][k] = float(db(1 - std::log10(1 + 9 * x)));
+            made[3][k] = float(db(0.5 * (1 + std::cos(M_PI * x))));
         }
-    }
-    double error = yy;
-    for (int r = 0; r < n; ++r) {
-        const double coefficient = a[r][n] / a[r][r];
-        if (r > 0 && coefficient > 0)
-            return INFINITY;
-        error -= coefficient * byY[used[r]];
-    }
-    return error;
+        return made;
+    }();
+    return curves;
 }
 
-// Where the fall begins: the step between `earliest` and `latest` from which
-// "steady, then falling ever faster" (level c, then c - a·u - b·u² - d·u³ with
-// a, b, d not negative, u the seconds since) fits the smoothed loudness over
-// [from, to] best. Fade curves of every usual shape are close to that.
-int Fall_Start(const std::vector<float>& smooth, int from, int to, int earliest, int latest)
+// Where on the curve (x) the gain first reaches `level` dB.
+double Reaches(const Curve& curve, float level)
 {
-    static const std::vector<std::vector<int>> falls = {{0, 1},    {0, 2},    {0, 3},       {0, 1, 2},
-                                                        {0, 1, 3}, {0, 2, 3}, {0, 1, 2, 3}};
+    const auto at = std::find_if(curve.begin(), curve.end(), [&](float db) { return db <= level; });
+    return double(at - curve.begin()) / Curve_Samples;
+}
+
+// Where the fall begins: the start, between `earliest` and `latest`, of the
+// usual fade curve that best fits the smoothed loudness from two seconds
+// before `earliest` down to `gone`, the music's level fitted too. A fade is a
+// gain on the music, so its slow start (an S-curve falls under 1 dB in its
+// first fifth) shows in the shape of the whole fall, not where the loudness
+// first leaves the music's own variation. The curve's length follows from
+// where it passes 12 dB down: near `deeper`, give or take the music's own
+// variation.
+int Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int deeper, int gone)
+{
+    const int from = std::max(0, earliest - Steps(2));
     constexpr int Every = 5;
     int best = latest;
     double bestError = INFINITY;
-    for (int start = earliest; start <= latest; start += Every) {
-        std::array<std::array<double, 4>, 4> products{};
-        std::array<double, 4> byY{};
-        double yy = 0;
-        for (int i = from; i <= to; i += Every) {
-            const double u = std::max(0, i - start) * Step;
-            const double y = std::max(smooth[i], Gone);
-            const double columns[4] = {1, u, u * u, u * u * u};
-            for (int r = 0; r < 4; ++r) {
-                for (int c = 0; c < 4; ++c)
-                    products[r][c] += columns[r] * columns[c];
-                byY[r] += columns[r] * y;
+    for (const Curve& curve : Fade_Curves()) {
+        const double x12 = Reaches(curve, -12);
+        for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
+            for (int start = earliest; start <= std::min(latest, passes - Every); start += Every) {
+                const double length = (passes - start) / x12;
+                // Least squares of loudness minus gain about its mean: the level.
+                double sum = 0, squares = 0;
+                int n = 0;
+                for (int i = from; i <= gone; i += 2 * Every, ++n) {
+                    const double x = std::clamp((i - start) / length, 0.0, 1.0);
+                    const double d = std::max(smooth[i], Gone) - curve[int(x * Curve_Samples + 0.5)];
+                    sum += d;
+                    squares += d * d;
+                }
+                const double error = squares - sum * sum / n;
+                if (error < bestError) {
+                    bestError = error;
+                    best = start;
+                }
             }
-            yy += y * y;
-        }
-        for (const std::vector<int>& used : falls) {
-            const double error = Fit_Error(products, byY, yy, used);
-            if (error < bestError) {
-                bestError = error;
-                best = start;
-            }
-        }
     }
     return best;
 }
@@ -200,9 +198,11 @@ std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes less than twice as long to fall its first
-    // 4 dB as to fall the next 8.
-    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 2 * (deeper - fallen)));
-    const int start = Fall_Start(smooth, std::max(0, earliest - Steps(2)), deeper, earliest, fallen) - Loudness_Lag;
+    // 4 dB as to fall the next 8 (an S-curve 1.7 times); the rest is margin
+    // for the music's own variation.
+    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 5 * (deeper - fallen) / 2));
+    const int gone = Last_At_Least(smooth, end, local + Gone);
+    const int start = Fall_Start(smooth, earliest, fallen, deeper, gone) - Loudness_Lag;
     const double seconds = (end - start) * Step;
     if (seconds < Shortest_Fade || seconds > Longest_Fade)
         return std::nullopt;
