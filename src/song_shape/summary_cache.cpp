@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -131,15 +132,30 @@ bool SummaryCache::Store(const FileIdentity& file, const SongSummary& summary)
 
 void SummaryCache::Keep_Within_Bound(const QString& kept)
 {
+    // Each entry's time read once: QDir's own sort by time reads it again and
+    // again, which takes long in a folder of thousands.
+    struct Entry {
+        qint64 usedMs;
+        qint64 bytes;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+        entries.push_back({info.lastModified().toMSecsSinceEpoch(), info.size(), info.filePath()});
+        total += info.size();
+    }
+    if (total <= byteBound_)
+        return;
     // Newest first; the entry just stored stays even when it alone is over the bound.
-    const QFileInfoList entries = QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time);
-    const QFileInfo keptInfo(kept);
-    qint64 bytes = keptInfo.size();
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == keptInfo.fileName())
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.usedMs > b.usedMs; });
+    const QString keptName = QFileInfo(kept).fileName();
+    qint64 bytes = QFileInfo(kept).size();
+    for (const Entry& entry : entries) {
+        if (QFileInfo(entry.path).fileName() == keptName)
             continue;
-        bytes += entry.size();
+        bytes += entry.bytes;
         if (bytes > byteBound_)
-            QFile::remove(entry.filePath());
+            QFile::remove(entry.path);
     }
 }

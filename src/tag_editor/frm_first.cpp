@@ -238,7 +238,12 @@ void FrmFirst::Wire_Song_Shape()
     connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Show_Marks_On_Waveform);
 }
 
-FrmFirst::~FrmFirst() = default;
+// The loader goes first: it waits for its cache write, and both the decoder
+// and the cache it uses are members that go before the window's children.
+FrmFirst::~FrmFirst()
+{
+    delete SongShape;
+}
 
 // The intro mark at its elapsed time, the end mark that long before the end.
 void FrmFirst::Show_Marks_On_Waveform()

@@ -8,6 +8,7 @@ SongShapeLoader::SongShapeLoader(SongDecoder& decoder, SummaryCache& cache, QObj
     connect(&decoder_, &SongDecoder::Grown, this, &SongShapeLoader::Decoded);
     connect(&decoder_, &SongDecoder::Finished, this, &SongShapeLoader::Decoding_Finished);
     connect(&decoder_, &SongDecoder::Failed, this, &SongShapeLoader::Failed);
+    cacheWriter_.setMaxThreadCount(1);
 }
 
 void SongShapeLoader::Load(const QString& fileName)
@@ -40,7 +41,7 @@ void SongShapeLoader::Decoded(const SongSummary& steps)
 void SongShapeLoader::Decoding_Finished()
 {
     if (identity_ && Identity_Of(fileName_) == identity_)
-        cache_.Store(*identity_, summary_);
+        cacheWriter_.start([&cache = cache_, identity = *identity_, summary = summary_] { cache.Store(identity, summary); });
     ending_ = Find_Ending(summary_);
     emit Done(ending_);
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -13,7 +14,10 @@ class SongDecoder;
 
 // The loaded song's shape for the player strip: from the cache when the file
 // was summarised before, else made in the background and then kept there;
-// and, once the whole shape is known, how the song ends.
+// and, once the whole shape is known, how the song ends. The cache is written
+// on a thread of the loader's own: a write flushes to disk and may trim a
+// folder of thousands of entries. Destroying the loader waits for the write,
+// so the cache must outlive it.
 class SongShapeLoader : public QObject {
     Q_OBJECT
 public:
@@ -41,4 +45,5 @@ private:
     std::optional<FileIdentity> identity_;
     SongSummary summary_;
     SongEnding ending_;
+    QThreadPool cacheWriter_;
 };

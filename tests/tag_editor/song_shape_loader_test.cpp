@@ -34,6 +34,7 @@ protected:
                              "0.5"}));
         return songs.file(name);
     }
+    QStringList Entries() const { return QDir(cacheFolder.path()).entryList({"*.shape"}, QDir::Files); }
     // Loads and waits for the whole shape; true when it came from the cache,
     // which answers before Load returns.
     bool Load_Whole(const QString& file)
@@ -56,6 +57,7 @@ TEST_F(SongShapeLoaderTest, MadeOnceThenFoundAgainAfterTheProgramsRename)
     EXPECT_NEAR(made.Seconds(), 20.0, 0.02);
     EXPECT_EQ(loader.Ending().kind, EndingKind::Cold);
     EXPECT_NEAR(loader.Ending().begins, 20.0, 0.5);
+    QTRY_COMPARE_WITH_TIMEOUT(Entries().size(), 1, Wait_Ms);  // written on a thread of its own
 
     ASSERT_TRUE(QFile::rename(song, songs.file("Morning Tide`0.5~1.0.wav")));
     EXPECT_TRUE(Load_Whole(songs.file("Morning Tide`0.5~1.0.wav")));
@@ -80,7 +82,7 @@ TEST_F(SongShapeLoaderTest, AnUnusableFileSaysWhyAndKeepsNothing)
     ASSERT_TRUE(failed.wait(Wait_Ms));
     EXPECT_FALSE(failed.takeFirst().at(0).toString().isEmpty());
     EXPECT_EQ(loader.Ending().kind, EndingKind::None);
-    EXPECT_TRUE(QDir(cacheFolder.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(Entries().isEmpty());
 
     loader.Load(songs.file("gone.wav"));  // no file at all
     ASSERT_TRUE(failed.count() == 1 || failed.wait(Wait_Ms));
@@ -95,11 +97,12 @@ TEST_F(SongShapeLoaderTest, ALoadWhileDecodingDropsTheFirstSong)
     loader.Load(songs.file("Long.wav"));
     loader.Load(shortSong);
     ASSERT_TRUE(done.wait(Wait_Ms));
+    QTRY_COMPARE_WITH_TIMEOUT(Entries().size(), 1, Wait_Ms);
     QTest::qWait(200);
     EXPECT_EQ(done.count(), 1);
     EXPECT_NEAR(loader.Summary().Seconds(), 20.0, 0.02);
     EXPECT_EQ(cleared.count(), 2);
-    EXPECT_EQ(QDir(cacheFolder.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(Entries().size(), 1);
 }
 
 TEST_F(SongShapeLoaderTest, ACacheThatCannotBeWrittenOnlyCostsTheCache)
