@@ -410,9 +410,8 @@ std::vector<double> Store_Millis(const QString& folder, int entries, const SongS
     return millis;
 }
 
-// What the loader does once a summary is whole: find the ending on the GUI
-// thread, then store the summary on its own thread, which writes it to disk
-// and trims the cache.
+// What the loader does on its own thread once a summary is whole: find the
+// ending, then store the summary, which writes it to disk and trims the cache.
 void Bench::Finish_Costs()
 {
     const SongSummary summary = window_.SongShape->Summary();
@@ -427,7 +426,7 @@ void Bench::Finish_Costs()
         ending.push_back(Ms(clock));
     }
     std::printf("\nthe loader's finish, %zu steps (ms)                        median      max\n", summary.Steps());
-    std::printf("  Find_Ending (GUI thread)                          %9.2f %8.2f\n", Median(ending),
+    std::printf("  Find_Ending (own thread)                          %9.2f %8.2f\n", Median(ending),
                 Percentile(ending, 1));
     QTemporaryDir folder;
     for (int entries : {0, 300, Full_Cache_Entries}) {

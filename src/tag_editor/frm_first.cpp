@@ -238,7 +238,7 @@ void FrmFirst::Wire_Song_Shape()
     connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Show_Marks_On_Waveform);
 }
 
-// The loader goes first: it waits for its cache write, and both the decoder
+// The loader goes first: it waits for its own thread, and both the decoder
 // and the cache it uses are members that go before the window's children.
 FrmFirst::~FrmFirst()
 {

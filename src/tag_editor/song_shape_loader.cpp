@@ -8,12 +8,13 @@ SongShapeLoader::SongShapeLoader(SongDecoder& decoder, SummaryCache& cache, QObj
     connect(&decoder_, &SongDecoder::Grown, this, &SongShapeLoader::Decoded);
     connect(&decoder_, &SongDecoder::Finished, this, &SongShapeLoader::Decoding_Finished);
     connect(&decoder_, &SongDecoder::Failed, this, &SongShapeLoader::Failed);
-    cacheWriter_.setMaxThreadCount(1);
+    judge_.setMaxThreadCount(1);
 }
 
 void SongShapeLoader::Load(const QString& fileName)
 {
     decoder_.Cancel();
+    ++load_;
     fileName_ = fileName;
     summary_.Clear();
     ending_ = {};
@@ -22,9 +23,8 @@ void SongShapeLoader::Load(const QString& fileName)
     if (identity_) {
         if (auto cached = cache_.Find(*identity_)) {
             summary_ = std::move(*cached);
-            ending_ = Find_Ending(summary_);
             emit Grown(summary_);
-            emit Done(ending_);
+            Judge(false);
             return;
         }
     }
@@ -40,8 +40,23 @@ void SongShapeLoader::Decoded(const SongSummary& steps)
 // A file changed while it was read keeps no summary: it may be of neither.
 void SongShapeLoader::Decoding_Finished()
 {
-    if (identity_ && Identity_Of(fileName_) == identity_)
-        cacheWriter_.start([&cache = cache_, identity = *identity_, summary = summary_] { cache.Store(identity, summary); });
-    ending_ = Find_Ending(summary_);
-    emit Done(ending_);
+    Judge(identity_ && Identity_Of(fileName_) == identity_);
+}
+
+void SongShapeLoader::Judge(bool keep)
+{
+    judge_.start([this, load = load_, &cache = cache_, identity = identity_, summary = summary_, keep] {
+        const SongEnding ending = Find_Ending(summary);
+        QMetaObject::invokeMethod(
+            this,
+            [this, load, ending] {
+                if (load != load_)
+                    return;
+                ending_ = ending;
+                emit Done(ending_);
+            },
+            Qt::QueuedConnection);
+        if (keep)
+            cache.Store(*identity, summary);
+    });
 }

@@ -14,10 +14,11 @@ class SongDecoder;
 
 // The loaded song's shape for the player strip: from the cache when the file
 // was summarised before, else made in the background and then kept there;
-// and, once the whole shape is known, how the song ends. The cache is written
-// on a thread of the loader's own: a write flushes to disk and may trim a
-// folder of thousands of entries. Destroying the loader waits for the write,
-// so the cache must outlive it.
+// and, once the whole shape is known, how the song ends. The ending is found
+// and the cache written on a thread of the loader's own: an hour's ending
+// takes some 80 ms, a write flushes to disk and may trim a folder of
+// thousands of entries. Destroying the loader waits for that thread, so the
+// cache must outlive it.
 class SongShapeLoader : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ signals:
 private:
     void Decoded(const SongSummary& steps);
     void Decoding_Finished();
+    // Finds the ending away from the window, and keeps the shape when `keep`.
+    void Judge(bool keep);
 
     SongDecoder& decoder_;
     SummaryCache& cache_;
@@ -45,5 +48,6 @@ private:
     std::optional<FileIdentity> identity_;
     SongSummary summary_;
     SongEnding ending_;
-    QThreadPool cacheWriter_;
+    quint64 load_ = 0;  // an older load's ending is dropped
+    QThreadPool judge_;
 };

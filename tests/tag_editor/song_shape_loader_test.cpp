@@ -26,6 +26,7 @@ protected:
     QSignalSpy done{&loader, &SongShapeLoader::Done};
     QSignalSpy failed{&loader, &SongShapeLoader::Failed};
     QSignalSpy cleared{&loader, &SongShapeLoader::Cleared};
+    QSignalSpy grown{&loader, &SongShapeLoader::Grown};
 
     // A steady tone that stops dead at 20 s: a cold ending.
     QString Make_Song(const QString& name)
@@ -36,13 +37,17 @@ protected:
     }
     QStringList Entries() const { return QDir(cacheFolder.path()).entryList({"*.shape"}, QDir::Files); }
     // Loads and waits for the whole shape; true when it came from the cache,
-    // which answers before Load returns.
+    // which gives it whole before Load returns.
     bool Load_Whole(const QString& file)
     {
         done.clear();
+        grown.clear();
         loader.Load(file);
-        const bool atOnce = done.count() == 1;
+        const bool atOnce = grown.count() == 1 && loader.Summary().Steps() > 0;
         EXPECT_TRUE(done.count() == 1 || done.wait(Wait_Ms));
+        if (atOnce) {
+            EXPECT_EQ(grown.count(), 1) << "nothing more comes";
+        }
         return atOnce;
     }
 };
