@@ -91,17 +91,19 @@ int main(int argc, char** argv)
         std::vector<double> wholes;
         for (int i = 0; i < presses; ++i) {
             double whole = 0;
+            std::optional<bool> pieces;  // asked once a search, in its first turn
             const auto start = set.Search_Key();
             std::optional<RecordKey> after = start;
             bool wrapped = !start;
             for (;;) {
                 Recordset::TitleScan scan;
                 const double turn = Time_Ms([&] {
-                    const bool pieces = set.Title_Pieces_Serve(text);
+                    if (!pieces)
+                        pieces = set.Title_Pieces_Serve(text);
                     auto slice = [&](const std::optional<RecordKey>& from, const std::optional<RecordKey>& through) {
                         auto part = set.Scan_Titles_Holding(text, from, through,
-                                                            pieces ? Rows_Before_Pieces : Slice_Rows);
-                        if (pieces && !part.found && part.next)
+                                                            *pieces ? Rows_Before_Pieces : Slice_Rows);
+                        if (*pieces && !part.found && part.next)
                             part = {set.Find_Title_Holding(text, part.next, through), std::nullopt};
                         return part;
                     };
@@ -145,6 +147,8 @@ int main(int argc, char** argv)
     Print("Enter: next title holding \"12345\" (rare)", holding("12345", 15, turns),
           Tool_Each_Ms(file, holdingSql("12345"), 10));
     Print("Enter: \"zzqx\", held nowhere", holding("zzqx", 9, turns), Tool_Each_Ms(file, holdingSql("zzqx"), 5));
+    Print("Enter: \"love love love\" (common pieces)", holding("love love love", 9, turns),
+          Tool_Each_Ms(file, holdingSql("love love love"), 5));
     Print("Enter: \"qx\", too short for the index", holding("qx", 5, turns), Tool_Each_Ms(file, holdingSql("qx"), 5));
     Print("  one turn of the event loop during these", turns, 0);
     return 0;

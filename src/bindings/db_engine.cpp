@@ -90,24 +90,38 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
     return std::make_unique<Database>(std::move(connection));
 }
 
-void Add_Missing_Indexes(DbConnection& connection)
+namespace {
+
+// False when the catalogue can't be written now: read-only, held by another
+// program beyond the busy timeout, or an SQLite without FTS5.
+bool Add_In_One_Transaction(DbConnection& connection, const QStringList& statements)
 {
-    QStringList statements;
-    if (!In_Schema(connection, QStringLiteral("index"), QStringLiteral("PathFilename")))
-        statements << QStringLiteral("CREATE INDEX PathFilename ON Main (PathFilename)");
-    if (!In_Schema(connection, QStringLiteral("table"), QStringLiteral("TitleText")))
-        for (const char* statement : Title_Text_Schema)
-            statements << QString::fromLatin1(statement);
-    if (statements.isEmpty())
-        return;
     try {
         connection.Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
         for (const QString& statement : statements)
             connection.Prepare(statement).Run();
         connection.Prepare(QStringLiteral("COMMIT")).Run();
+        return true;
     } catch (const DbError&) {
-        // Read-only or held by another program: renames and finds then read
-        // records the slow way, and a later open adds the indexes.
         sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+}
+
+}  // namespace
+
+// Each index in a transaction of its own: a title text index that can't be
+// made must not cost the path index. Without them, renames and finds read
+// records the slow way, and a later open tries again.
+void Add_Missing_Indexes(DbConnection& connection)
+{
+    if (!In_Schema(connection, QStringLiteral("index"), QStringLiteral("PathFilename"))
+        && !Add_In_One_Transaction(connection, {QStringLiteral("CREATE INDEX PathFilename ON Main (PathFilename)")}))
+        return;  // nor would the other be written now
+    if (!In_Schema(connection, QStringLiteral("table"), QStringLiteral("TitleText"))) {
+        QStringList statements;
+        for (const char* statement : Title_Text_Schema)
+            statements << QString::fromLatin1(statement);
+        Add_In_One_Transaction(connection, statements);
     }
 }

@@ -24,7 +24,7 @@ public:
 class DbConnection;
 
 // Adds to a catalogue made before them the index PathFilename on Main
-// (PathFilename) and the title text index TitleText with its triggers, in one
-// transaction. A catalogue that can't be written now (read-only, locked beyond
-// the busy timeout) goes on without them.
+// (PathFilename) and the title text index TitleText with its triggers. A
+// catalogue that can't be written now (read-only, locked beyond the busy
+// timeout) goes on without them.
 void Add_Missing_Indexes(DbConnection& connection);

@@ -489,11 +489,20 @@ Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const s
 
 bool Recordset::Title_Pieces_Serve(const QString& text) const
 {
+    // Beyond this many, reading the titles in order finds the text sooner.
+    constexpr int Most_Titles_With_Pieces = 5000;
     if (text.toUcs4().size() < Title_Piece_Letters)
         return false;
     auto present = connection_->Prepare(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'TitleText'"));
-    return present.Step();
+    if (!present.Step())
+        return false;
+    auto titles = connection_->Prepare(QStringLiteral(
+        "SELECT count(*) FROM (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1 LIMIT ?2)"));
+    titles.Bind(1, Title_Pieces_Query(text));
+    titles.Bind(2, Most_Titles_With_Pieces + 1);
+    titles.Step();
+    return titles.Integer(0) <= Most_Titles_With_Pieces;
 }
 
 std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,

@@ -114,9 +114,10 @@ public:
     };
     TitleScan Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
                                   const std::optional<RecordKey>& through, int rows) const;
-    // Whether Find_Title_Holding can answer for `text`: the catalogue has the
-    // index TitleText of every title's three-letter pieces, and the text is at
-    // least three letters long.
+    // Whether Find_Title_Holding answers for `text` quickly: the catalogue has
+    // the index TitleText of every title's three-letter pieces, the text is at
+    // least three letters long, and few titles have all of its pieces (each
+    // such title is read to see whether it holds the text).
     bool Title_Pieces_Serve(const QString& text) const;
     // The search of Scan_Titles_Holding over the whole range at once, reading
     // only the titles that have every piece of the text.

@@ -64,6 +64,7 @@ void WaveformBar::Set_Length(double seconds)
     if (seconds == length_)
         return;
     length_ = seconds;
+    dragging_ = false;  // a drag over the old song means nothing in this one
     Forget_Columns();
     update();
 }
@@ -310,6 +311,16 @@ void WaveformBar::Seek_To(double seconds)
 
 // A press seeks at once; a drag only moves the playhead, and seeks once more
 // where it is let go.
+// A disabled bar never gets the release that would end a drag.
+void WaveformBar::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && dragging_) {
+        dragging_ = false;
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void WaveformBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || length_ <= 0)

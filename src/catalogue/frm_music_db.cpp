@@ -641,6 +641,11 @@ void frmMusicDB::Find_Next(const QString& text)
     if (text.isEmpty() || !datPrimaryRS->IsOpen())
         return;
     searchText_ = text;
+    try {
+        searchByPieces_ = datPrimaryRS->Recordset().Title_Pieces_Serve(text);
+    } catch (const DbError&) {
+        searchByPieces_ = false;
+    }
     searchStart_ = datPrimaryRS->Recordset().Search_Key();
     searchAfter_ = searchStart_;
     searchWrapped_ = !searchStart_;
@@ -648,9 +653,10 @@ void frmMusicDB::Find_Next(const QString& text)
 }
 
 // A turn reads few enough titles (at most two slices, at the wrap) to keep
-// the window answering keys. With the index of title pieces, the titles next
-// in order come first: a common text is among them, and the index would list
-// every title holding it; a rare one then comes from the index at once.
+// the window answering keys. When the index of title pieces serves, the
+// titles next in order come first: a common text is among them, and the
+// index would list every title holding it; a rare one then comes from the
+// index at once.
 void frmMusicDB::Find_Slice(int search)
 {
     constexpr int Slice_Rows = 25000;
@@ -659,7 +665,7 @@ void frmMusicDB::Find_Slice(int search)
         return;
     try {
         const Recordset& set = datPrimaryRS->Recordset();
-        const bool pieces = set.Title_Pieces_Serve(searchText_);
+        const bool pieces = searchByPieces_;
         const auto through = searchWrapped_ ? searchStart_ : std::nullopt;
         auto scan = set.Scan_Titles_Holding(searchText_, searchAfter_, through,
                                             pieces ? Rows_Before_Pieces : Slice_Rows);

@@ -133,4 +133,5 @@ private:
     QString searchText_;
     std::optional<RecordKey> searchStart_, searchAfter_;
     bool searchWrapped_ = false;
+    bool searchByPieces_ = false;  // the index of title pieces answers for the text
 };

@@ -136,3 +136,17 @@ TEST(CatalogueIndexes, TitleTextFollowsEveryChangeOfATitle)
     EXPECT_EQ(Titles_Holding(file, "0% "), QStringList{"100% Über"});
     EXPECT_EQ(Titles_Holding(file, "n't"), QStringList{"Don't Stop"});
 }
+
+// A trigger of the title text index left behind without the index (or an
+// SQLite without FTS5): the path index is added all the same, and the
+// catalogue is otherwise as it was.
+TEST(CatalogueIndexes, AFailingTitleTextIndexStillAddsThePathIndex)
+{
+    TestFolder folder;
+    const QString file = Old_Catalogue(folder.file("musiclist.mdb"));
+    Run_Sql(file, "CREATE TRIGGER TitleTextDelete AFTER DELETE ON Main BEGIN SELECT 1; END");
+    ASSERT_NO_THROW(DBEngine::OpenDatabase(file));
+    EXPECT_EQ(Path_Index(file).size(), 1);
+    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM sqlite_master WHERE name = 'TitleText'"), QStringList{"0"});
+    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"2"});
+}

@@ -207,6 +207,27 @@ TEST_F(WaveformBarTest, ADragSeeksOnceMoreWhereItIsLetGo)
     EXPECT_DOUBLE_EQ(bar.Position(), 300.5) << "follows the song again";
 }
 
+// The player closes (the bar is disabled) or another song comes in the middle
+// of a drag: the playhead follows the player again, without a release.
+TEST_F(WaveformBarTest, ADragEndsWhenTheBarIsDisabledOrTheSongChanges)
+{
+    for (const bool disable : {true, false}) {
+        SCOPED_TRACE(disable ? "disabled" : "another song");
+        bar.setEnabled(true);
+        bar.Set_Length(391);
+        QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(Inset + 100, Middle()));
+        QTest::mouseMove(&bar, QPoint(Inset + 200, Middle()));
+        ASSERT_DOUBLE_EQ(bar.Position(), 200);
+        if (disable)
+            bar.setEnabled(false);
+        else
+            bar.Set_Length(250);
+        bar.Set_Position(12);
+        EXPECT_DOUBLE_EQ(bar.Position(), 12);
+        bar.Set_Length(0);
+    }
+}
+
 TEST_F(WaveformBarTest, KeysStepThroughTheSong)
 {
     const struct { double from; Qt::Key key; double to; } cases[] = {
