@@ -68,14 +68,7 @@ QString Song_Title(quint32 n)
 
 void Make_Catalogue(const QString& file, int records)
 {
-    QFile schemaFile(QStringLiteral(BRINDLE_CATALOGUE_SCHEMA));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        qFatal("cannot read the schema %s", qPrintable(schemaFile.fileName()));
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    sqlite3_exec(db, schemaFile.readAll().constData(), nullptr, nullptr, nullptr);
-    // Filled without the journal's safety (the file is new), then back to WAL.
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3* db = Start_Filling(file);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Main (Title, Artist, Comments, Year, ArtistType, Tempo, SongEnd, MFGO, Race, "
@@ -104,8 +97,7 @@ void Make_Catalogue(const QString& file, int records)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT; PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    Finish_Filling(db);
 }
 
 // The catalogue window's use of the engine: the data control with its bound

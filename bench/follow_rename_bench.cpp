@@ -63,14 +63,7 @@ void Exec(sqlite3* db, const char* sql)
 // The schema's catalogue with `records` songs, each with its own path.
 void Make_Catalogue(const QString& file, int records)
 {
-    QFile schema(QStringLiteral(BRINDLE_CATALOGUE_SCHEMA));
-    if (!schema.open(QIODevice::ReadOnly))
-        qFatal("cannot read the schema %s", qPrintable(schema.fileName()));
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    Exec(db, schema.readAll().constData());
-    // Filled without the journal's safety (the file is new), then back to WAL.
-    Exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; BEGIN");
+    sqlite3* db = Start_Filling(file);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Main (Title, Artist, Year, Duration, IntroTime, Ovlaptime, PlayTime, "
@@ -90,8 +83,7 @@ void Make_Catalogue(const QString& file, int records)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    Exec(db, "COMMIT; PRAGMA journal_mode = WAL");
-    sqlite3_close(db);
+    Finish_Filling(db);
 }
 
 QString Quoted(const QString& text)

@@ -31,16 +31,36 @@ inline const QStringList& Title_Words()
     return words;
 }
 
-// Titles of two to five words and a number, at random; artist and path too.
-inline void Fill_Catalogue(const QString& file, int records)
+// A new catalogue file from the schema, open in a transaction for filling
+// without the journal's safety (the file is new); Finish_Filling commits and
+// turns the journal back to WAL.
+inline sqlite3* Start_Filling(const QString& file)
 {
     QFile schema(QStringLiteral(BRINDLE_CATALOGUE_SCHEMA));
     if (!schema.open(QIODevice::ReadOnly))
         qFatal("cannot read the schema %s", qPrintable(schema.fileName()));
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &db);
-    sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
+    char* error = nullptr;
+    if (sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, &error) != SQLITE_OK
+        || sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; BEGIN",
+                        nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("cannot make the catalogue: %s", error);
+    return db;
+}
+
+inline void Finish_Filling(sqlite3* db)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, "COMMIT; PRAGMA journal_mode = WAL", nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("cannot finish the catalogue: %s", error);
+    sqlite3_close(db);
+}
+
+// Titles of two to five words and a number, at random; artist and path too.
+inline void Fill_Catalogue(const QString& file, int records)
+{
+    sqlite3* db = Start_Filling(file);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Main (Title, Artist, Year, Tempo, SongEnd, MFGO, Race, Duration, IntroTime, "
@@ -70,8 +90,7 @@ inline void Fill_Catalogue(const QString& file, int records)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT; PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    Finish_Filling(db);
 }
 
 // Wall time of one sqlite3 process running the script on the file.
