@@ -76,11 +76,7 @@ void Make_Catalogue(const QString& file, int records)
                        "VALUES (?1, ?2, 'Top 40', ?3, 'Rock', 'M-M', 'Fade', 'Group', 'White', ?4, 8.3, 12.5, "
                        "?5, ?6, 'C', 'AM')",
                        -1, &insert, nullptr);
-    // Titles at random, inserted in title order: the index fills without thrashing the cache.
-    std::vector<quint32> numbers(records);
-    for (quint32& n : numbers)
-        n = QRandomGenerator::global()->bounded(100000000u);
-    std::sort(numbers.begin(), numbers.end());
+    const std::vector<quint32> numbers = Sorted_Song_Numbers(records);
     for (int i = 0; i < records; ++i) {
         const QByteArray title = Song_Title(numbers[i]).toUtf8();
         const QByteArray artist = QString("Artist %1").arg(i % 5000).toUtf8();

@@ -69,10 +69,7 @@ void Make_Catalogue(const QString& file, int records)
                        "INSERT INTO Main (Title, Artist, Year, Duration, IntroTime, Ovlaptime, PlayTime, "
                        "PathFilename) VALUES (?1, 'Artist', 1990, 200, 8.3, 12.5, 187.5, ?2)",
                        -1, &insert, nullptr);
-    std::vector<quint32> numbers(records);
-    for (quint32& n : numbers)
-        n = QRandomGenerator::global()->bounded(100000000u);
-    std::sort(numbers.begin(), numbers.end());
+    const std::vector<quint32> numbers = Sorted_Song_Numbers(records);
     for (int i = 0; i < records; ++i) {
         const QByteArray title = QString("Song %1").arg(numbers[i], 8, 10, QChar('0')).toUtf8();
         const QByteArray path = QString("/music/%1/%2`8.3~12.5.mp3").arg(i % 5000).arg(QString(title)).toUtf8();

@@ -57,6 +57,17 @@ inline void Finish_Filling(sqlite3* db)
     sqlite3_close(db);
 }
 
+// Song numbers at random, in order: titles made from them are inserted in
+// title order, so the index fills without thrashing the cache.
+inline std::vector<quint32> Sorted_Song_Numbers(int records)
+{
+    std::vector<quint32> numbers(records);
+    for (quint32& n : numbers)
+        n = QRandomGenerator::global()->bounded(100000000u);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 // Titles of two to five words and a number, at random; artist and path too.
 inline void Fill_Catalogue(const QString& file, int records)
 {
