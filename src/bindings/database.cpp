@@ -1,7 +1,5 @@
 #include "bindings/database.h"
 
-#include <sqlite3.h>
-
 #include "bindings/db_connection.h"
 
 namespace {
@@ -29,13 +27,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& tableName)
 
     QStringList names;
     QVector<bool> numeric;
-    auto columns = connection_->Prepare(QStringLiteral("SELECT name, type FROM pragma_table_info('Main')"));
-    while (columns.Step()) {
-        const QString name = columns.Column(0).toString();
-        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+    for (const DbConnection::Field& field : connection_->Main_Fields()) {
+        if (field.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
             continue;
-        names << name;
-        numeric << Takes_Numbers(columns.Column(1).toString());
+        names << field.name;
+        numeric << Takes_Numbers(field.type);
     }
     auto recordset = std::make_unique<Recordset>(connection_, names, numeric);
     recordset->Requery();

@@ -5,8 +5,9 @@
 #include <QStringList>
 #include <sqlite3.h>
 
-#include "bindings/db_connection.h"
 #include "bindings/file_system_type.h"
+#include "bindings/pg_connection.h"
+#include "bindings/sqlite_connection.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int Busy_Timeout_Ms = 3000;
 
 // The file must hold table Main with fields ID and Title; read before anything
 // is written, so a refused file stays as it was.
-void Check_Catalogue(DbConnection& connection)
+void Check_Catalogue(SqliteConnection& connection)
 {
     auto table = connection.Prepare(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'Main' COLLATE NOCASE"));
@@ -37,15 +38,6 @@ void Check_Catalogue(DbConnection& connection)
                connection.FileName());
 }
 
-bool In_Schema(DbConnection& connection, const QString& type, const QString& name)
-{
-    auto present = connection.Prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE"));
-    present.Bind(1, type);
-    present.Bind(2, name);
-    return present.Step();
-}
-
 const char* const Title_Text_Schema[] = {
     "CREATE VIRTUAL TABLE TitleText USING fts5(Title, content='Main', content_rowid='ID', tokenize='trigram', "
     "detail='none', columnsize=0)",
@@ -61,7 +53,14 @@ const char* const Title_Text_Schema[] = {
 
 }  // namespace
 
-std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
+std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& catalogue)
+{
+    if (Is_Server_Catalogue(catalogue))
+        return std::make_unique<Database>(PgConnection::Open(catalogue));
+    return Open_File(catalogue);
+}
+
+std::unique_ptr<Database> DBEngine::Open_File(const QString& fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -72,7 +71,7 @@ std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& fileName)
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &handle,
                                    SQLITE_OPEN_READWRITE, nullptr);
-    auto connection = std::make_shared<DbConnection>(handle, fileName);
+    auto connection = std::make_shared<SqliteConnection>(handle, fileName);
     if (rc != SQLITE_OK)
         connection->Fail(rc, QStringLiteral("open"));
     // SQLite falls back to reading only when the file can't be written.
@@ -94,16 +93,16 @@ namespace {
 
 // False when the catalogue can't be written now: read-only, held by another
 // program beyond the busy timeout, or an SQLite without FTS5.
-bool Add_In_One_Transaction(DbConnection& connection, const QStringList& statements)
+bool Add_In_One_Transaction(SqliteConnection& connection, const QStringList& statements)
 {
     try {
-        connection.Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
+        connection.Begin_Write();
         for (const QString& statement : statements)
             connection.Prepare(statement).Run();
-        connection.Prepare(QStringLiteral("COMMIT")).Run();
+        connection.Commit();
         return true;
     } catch (const DbError&) {
-        sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        connection.Rollback();
         return false;
     }
 }
@@ -113,12 +112,12 @@ bool Add_In_One_Transaction(DbConnection& connection, const QStringList& stateme
 // Each index in a transaction of its own: a title text index that can't be
 // made must not cost the path index. Without them, renames and finds read
 // records the slow way, and a later open tries again.
-void Add_Missing_Indexes(DbConnection& connection)
+void Add_Missing_Indexes(SqliteConnection& connection)
 {
-    if (!In_Schema(connection, QStringLiteral("index"), QStringLiteral("PathFilename"))
+    if (!connection.Main_Index(QStringLiteral("PathFilename"))
         && !Add_In_One_Transaction(connection, {QStringLiteral("CREATE INDEX PathFilename ON Main (PathFilename)")}))
         return;  // nor would the other be written now
-    if (!In_Schema(connection, QStringLiteral("table"), QStringLiteral("TitleText"))) {
+    if (!connection.Has_Title_Pieces()) {
         QStringList statements;
         for (const char* statement : Title_Text_Schema)
             statements << QString::fromLatin1(statement);

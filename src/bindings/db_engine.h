@@ -9,6 +9,10 @@
 // The entry to the catalogue engine.
 class DBEngine {
 public:
+    // Opens the catalogue on a database server that `catalogue` names (see
+    // Is_Server_Catalogue: a PostgreSQL connection string), else the
+    // catalogue file of that name.
+    static std::unique_ptr<Database> OpenDatabase(const QString& catalogue);
     // Opens an EXISTING catalogue file for reading and writing; never creates
     // a file, table or field, and a refused open leaves the file untouched.
     // Throws DbError when the file is missing (FileNotFound), is not an SQLite
@@ -18,13 +22,13 @@ public:
     // network file system the rollback journal) with synchronous=FULL: a
     // record is on disk once Update returns. A catalogue made before the
     // indexes PathFilename and TitleText gets them (see Add_Missing_Indexes).
-    static std::unique_ptr<Database> OpenDatabase(const QString& fileName);
+    static std::unique_ptr<Database> Open_File(const QString& fileName);
 };
 
-class DbConnection;
+class SqliteConnection;
 
 // Adds to a catalogue made before them the index PathFilename on Main
 // (PathFilename) and the title text index TitleText with its triggers. A
 // catalogue that can't be written now (read-only, locked beyond the busy
 // timeout) goes on without them.
-void Add_Missing_Indexes(DbConnection& connection);
+void Add_Missing_Indexes(SqliteConnection& connection);

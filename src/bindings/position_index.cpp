@@ -8,14 +8,11 @@ namespace {
 // file even while another program writes.
 class ReadSnapshot {
 public:
-    explicit ReadSnapshot(DbConnection& connection) : connection_(connection)
-    {
-        connection_.Prepare(QStringLiteral("SAVEPOINT PositionIndex")).Run();
-    }
+    explicit ReadSnapshot(DbConnection& connection) : connection_(connection) { connection_.Begin_Snapshot(); }
     ~ReadSnapshot()
     {
         try {
-            connection_.Prepare(QStringLiteral("RELEASE PositionIndex")).Run();
+            connection_.End_Snapshot();
         } catch (const DbError&) {
             // Nothing was written under it: there is nothing to lose.
         }
@@ -51,14 +48,17 @@ void PositionIndex::Build()
     checkpoints_.clear();
     builtAt_.reset();
     ReadSnapshot snapshot(*connection_);
-    auto first = connection_->Prepare(QStringLiteral("SELECT Title, ID FROM Main ORDER BY Title, ID LIMIT 1"));
+    const QString order = connection_->Title_Key();
+    const QString bound = connection_->Title_Key_Of(QStringLiteral("?1"));
+    auto first = connection_->Prepare(QStringLiteral("SELECT Title, ID FROM Main ORDER BY %1, ID LIMIT 1").arg(order));
     std::optional<RecordKey> key = Read_Key(first);
     for (long long before = 0; key; before += spacing_) {
         checkpoints_.push_back({*key, before});
-        auto sameTitle = connection_->Prepare(QStringLiteral("SELECT count(*) FROM Main WHERE Title = ?1 AND ID < ?2"));
+        auto sameTitle = connection_->Prepare(
+            QStringLiteral("SELECT count(*) FROM Main WHERE %1 = %2 AND ID < ?2").arg(order, bound));
         sameTitle.Bind(1, key->title).Bind(2, key->id).Step();
-        auto next = connection_->Prepare(QStringLiteral(
-            "SELECT Title, ID FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1 OFFSET ?2"));
+        auto next = connection_->Prepare(
+            QStringLiteral("SELECT Title, ID FROM Main WHERE %1 >= %2 ORDER BY %1, ID LIMIT 1 OFFSET ?2").arg(order, bound));
         next.Bind(1, key->title).Bind(2, sameTitle.Integer(0) + spacing_);
         key = Read_Key(next);
     }
@@ -67,10 +67,7 @@ void PositionIndex::Build()
 
 bool PositionIndex::Less(const RecordKey& a, const RecordKey& b) const
 {
-    auto statement = connection_->Prepare(QStringLiteral("SELECT (?1 COLLATE NOCASE, ?2) < (?3, ?4)"));
-    statement.Bind(1, a.title).Bind(2, a.id).Bind(3, b.title).Bind(4, b.id);
-    statement.Step();
-    return statement.Integer(0) != 0;
+    return connection_->Key_Less(a, b);
 }
 
 std::vector<PositionIndex::Checkpoint>::iterator PositionIndex::First_After(const RecordKey& key)
@@ -87,13 +84,15 @@ long long PositionIndex::Position(const RecordKey& key)
     long long before = 0;
     long long counted = 0;
     if (after == checkpoints_.begin()) {
-        auto count = connection_->Prepare(QStringLiteral("SELECT count(*) FROM Main WHERE (Title, ID) < (?1, ?2)"));
+        auto count = connection_->Prepare(
+            QStringLiteral("SELECT count(*) FROM Main WHERE ") + Key_Compare_Sql(*connection_, QStringLiteral("<"), 1));
         count.Bind(1, key.title).Bind(2, key.id).Step();
         counted = count.Integer(0);
     } else {
         const Checkpoint& from = *(after - 1);
-        auto count = connection_->Prepare(QStringLiteral(
-            "SELECT count(*) FROM Main WHERE (Title, ID) >= (?1, ?2) AND (Title, ID) < (?3, ?4)"));
+        auto count = connection_->Prepare(QStringLiteral("SELECT count(*) FROM Main WHERE %1 AND %2")
+                                              .arg(Key_Compare_Sql(*connection_, QStringLiteral(">="), 1),
+                                                   Key_Compare_Sql(*connection_, QStringLiteral("<"), 3)));
         count.Bind(1, from.key.title).Bind(2, from.key.id).Bind(3, key.title).Bind(4, key.id).Step();
         before = from.before;
         counted = count.Integer(0);

@@ -7,18 +7,12 @@
 
 #include "bindings/db_connection.h"
 
-// A key of the record order: a record's Title and ID.
-struct RecordKey {
-    QVariant title;
-    QVariant id;
-};
-
 // Exact places in the (Title, ID) order of table Main at any size. Every
 // `spacing`-th key is kept with the number of keys before it, so a place costs
 // a count of about `spacing` index entries at most. Built by one pass over the
 // index when first asked; kept right through the owner's own writes, which it
-// is told of, and dropped when anything else changed the file. Comparisons of
-// keys are SQLite's own, so Title compares as the index does.
+// is told of, and dropped when anything else changed the catalogue. Keys
+// compare as the engine's index orders them.
 class PositionIndex {
 public:
     PositionIndex(std::shared_ptr<DbConnection> connection, long long spacing);

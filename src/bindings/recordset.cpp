@@ -1,16 +1,11 @@
 #include "bindings/recordset.h"
 
-#include <sqlite3.h>
-
 #include <limits>
 
 #include "bindings/db_connection.h"
 #include "common/numeric_text.h"
 
 namespace {
-
-const QString Forward = QStringLiteral("ORDER BY Title, ID LIMIT 1");
-const QString Backward = QStringLiteral("ORDER BY Title DESC, ID DESC LIMIT 1");
 
 // Index entries a place may cost to count: near either end, or past the
 // nearest checkpoint.
@@ -30,13 +25,17 @@ Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList field
         columns << Sql_Name(name);
     select_ = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(u", "));
     titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
+    countSql_ = connection_->Count_Kept() ? QStringLiteral("SELECT Records FROM MainCount")
+                                          : QStringLiteral("SELECT count(*) FROM Main");
+    const QString key = connection_->Title_Key();
+    forward_ = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key);
+    backward_ = QStringLiteral("ORDER BY %1 DESC, ID DESC LIMIT 1").arg(key);
+}
 
-    // A catalogue made by another tool may lack the counter: then count.
-    const long long counterParts = Count(QStringLiteral(
-        "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'MainCount') "
-        "OR (type = 'trigger' AND tbl_name = 'Main' AND name IN ('MainCountInsert', 'MainCountDelete'))"), {});
-    countSql_ = counterParts == 3 ? QStringLiteral("SELECT Records FROM MainCount")
-                                  : QStringLiteral("SELECT count(*) FROM Main");
+// The record order's key compared with the key bound at ?first, ?first+1.
+QString Recordset::Key_Compare(const QString& comparison, int first) const
+{
+    return Key_Compare_Sql(*connection_, comparison, first);
 }
 
 Recordset::~Recordset() = default;
@@ -66,13 +65,13 @@ std::optional<Recordset::Row> Recordset::Fetch(const QString& condition,
 
 std::optional<Recordset::Row> Recordset::Fetch_Next() const
 {
-    return Fetch(QStringLiteral("WHERE (Title, ID) > (?1, ?2) ") + Forward,
+    return Fetch(QStringLiteral("WHERE %1 %2").arg(Key_Compare(QStringLiteral(">"), 1), forward_),
                  {row_[titleColumn_], row_[0]});
 }
 
 std::optional<Recordset::Row> Recordset::Fetch_Previous() const
 {
-    return Fetch(QStringLiteral("WHERE (Title, ID) < (?1, ?2) ") + Backward,
+    return Fetch(QStringLiteral("WHERE %1 %2").arg(Key_Compare(QStringLiteral("<"), 1), backward_),
                  {row_[titleColumn_], row_[0]});
 }
 
@@ -189,13 +188,48 @@ qint64 Recordset::Insert_Pending()
         values << value;
     }
     const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO Main DEFAULT VALUES")
-        : QStringLiteral("INSERT INTO Main (%1) VALUES (%2)").arg(names.join(u", "), places.join(u", "));
+        ? QStringLiteral("INSERT INTO Main DEFAULT VALUES RETURNING ID")
+        : QStringLiteral("INSERT INTO Main (%1) VALUES (%2) RETURNING ID").arg(names.join(u", "), places.join(u", "));
     auto statement = connection_->Prepare(sql);
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
+    statement.Step();
+    const qint64 id = statement.Integer(0);
     statement.Run();
-    return sqlite3_last_insert_rowid(connection_->Handle());
+    return id;
+}
+
+// Each field as it was read, so that a record another program changed
+// meanwhile is left alone: the terms and their values from ?first on.
+QString Recordset::Unchanged_Since_Read(int first, QVariantList& values) const
+{
+    QStringList terms{QStringLiteral("ID = ?%1").arg(first)};
+    values << row_[0];
+    for (int field = 0; field < fieldNames_.size(); ++field) {
+        values << row_[field + 1];
+        terms << connection_->Same_Value(Sql_Name(fieldNames_[field]), QStringLiteral("?%1").arg(first + field + 1));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+// Nothing was written: the record is gone, or another program changed it.
+// Then it is read as it is now, so that a second attempt, made knowingly,
+// goes ahead.
+void Recordset::Refuse_Changed_Record(bool deleting)
+{
+    auto now = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]});
+    if (!now)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is no longer in the catalogue %1: "
+                                                    "another program deleted it.")
+                                         .arg(connection_->FileName())};
+    row_ = std::move(*now);
+    throw DbError{RecordChanged,
+                  QStringLiteral("Another workstation or program changed this record in the catalogue %1 since it "
+                                 "was shown, so nothing was %2. %3")
+                      .arg(connection_->FileName(), deleting ? QStringLiteral("deleted") : QStringLiteral("stored"),
+                           deleting ? QStringLiteral("Delete again to delete it anyway.")
+                                    : QStringLiteral("Update again to store your values over that change, or "
+                                                     "Refresh to see the record as stored."))};
 }
 
 void Recordset::Update_Current()
@@ -206,16 +240,15 @@ void Recordset::Update_Current()
         values << value;
         assignments << QStringLiteral("%1 = ?%2").arg(Sql_Name(fieldNames_[field])).arg(values.size());
     }
-    values << row_[0];
+    const QString unchanged = Unchanged_Since_Read(int(values.size()) + 1, values);
     auto statement = connection_->Prepare(
-        QStringLiteral("UPDATE Main SET %1 WHERE ID = ?%2").arg(assignments.join(u", ")).arg(values.size()));
+        QStringLiteral("UPDATE Main SET %1 WHERE %2 RETURNING ID").arg(assignments.join(u", "), unchanged));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
+    const bool stored = statement.Step();
     statement.Run();
-    if (sqlite3_changes64(connection_->Handle()) == 0)
-        throw DbError{RecordDeleted, QStringLiteral("The current record is no longer in the catalogue %1: "
-                                                    "another program deleted it.")
-                                         .arg(connection_->FileName())};
+    if (!stored)
+        Refuse_Changed_Record(false);
 }
 
 void Recordset::Update()
@@ -229,7 +262,8 @@ void Recordset::Update()
             positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
         // The current record moves one on when the new one sorts before it.
         if (placeKnown) {
-            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND (Title, ID) < (?2, ?3)"),
+            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND ") +
+                                    Key_Compare(QStringLiteral("<"), 2),
                                 {*lastModified_, row_[titleColumn_], row_[0]});
             positionStamp_ = Change_Stamp();
         } else {
@@ -265,12 +299,21 @@ void Recordset::Delete()
 {
     if (where_ != Where::Current || pending_)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current to delete.")};
-    if (listener_)
-        listener_->BeforeChange(7);
     // Known before, the place passes to the successor (see Position_After).
     const ChangeStamp before = Change_Stamp();
     const bool placeKnown = position_ && positionStamp_ == before;
-    connection_->Prepare(QStringLiteral("DELETE FROM Main WHERE ID = ?1")).Bind(1, row_[0]).Run();
+    QVariantList values;
+    auto statement = connection_->Prepare(
+        QStringLiteral("DELETE FROM Main WHERE %1 RETURNING ID").arg(Unchanged_Since_Read(1, values)));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    const bool deleted = statement.Step();
+    statement.Run();
+    // One already gone is as good as deleted.
+    if (!deleted && Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
+        Refuse_Changed_Record(true);
+    if (listener_)
+        listener_->BeforeChange(7);
     positions_.Own_Write(before, Key(), std::nullopt);
     edits_.clear();
     where_ = Where::Deleted;
@@ -284,7 +327,7 @@ void Recordset::Delete()
 
 void Recordset::MoveFirst()
 {
-    auto row = Fetch(Forward, {});
+    auto row = Fetch(forward_, {});
     if (!row)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
     Become(1, Where::Current, std::move(row), 0);
@@ -292,7 +335,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
-    auto row = Fetch(Backward, {});
+    auto row = Fetch(backward_, {});
     if (!row)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
     Become(4, Where::Current, std::move(row), std::nullopt);
@@ -303,7 +346,7 @@ void Recordset::MoveNext()
     if (where_ == Where::Eof)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current: past the last record.")};
     if (where_ == Where::Bof) {
-        auto row = Fetch(Forward, {});
+        auto row = Fetch(forward_, {});
         Become(3, row ? Where::Current : Where::Eof, std::move(row), 0);
         return;
     }
@@ -317,7 +360,7 @@ void Recordset::MovePrevious()
     if (BOF_())
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current: before the first record.")};
     if (where_ == Where::Eof) {
-        auto row = Fetch(Backward, {});
+        auto row = Fetch(backward_, {});
         Become(2, row ? Where::Current : Where::Bof, std::move(row), std::nullopt);
         return;
     }
@@ -368,10 +411,10 @@ long long Recordset::AbsolutePosition() const
 long long Recordset::Count_Position() const
 {
     const QVariantList key{row_[titleColumn_], row_[0]};
-    const QString before = QStringLiteral(
-        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) < (?1, ?2) LIMIT ?3)");
-    const QString from = QStringLiteral(
-        "SELECT count(*) FROM (SELECT 1 FROM Main WHERE (Title, ID) >= (?1, ?2) LIMIT ?3)");
+    const QString before = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?3) AS near")
+                               .arg(Key_Compare(QStringLiteral("<"), 1));
+    const QString from = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?3) AS near")
+                             .arg(Key_Compare(QStringLiteral(">="), 1));
     if (const long long n = Count(before, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
         return n;
     if (const long long n = Count(from, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
@@ -409,9 +452,10 @@ void Recordset::SetBookmark(const QByteArray& bookmark)
 // first title not below it: only that one needs checking.
 std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
 {
-    auto statement = connection_->Prepare(QStringLiteral(
-        "SELECT ID FROM (SELECT ID, Title FROM Main WHERE Title >= ?1 ORDER BY Title, ID LIMIT 1) "
-        "WHERE substr(Title, 1, length(?1)) = ?1 COLLATE NOCASE"));
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID FROM (SELECT ID, Title FROM Main WHERE %1 >= %2 %3) AS first WHERE %4")
+            .arg(connection_->Title_Key(), connection_->Title_Key_Of(QStringLiteral("?1")), forward_,
+                 connection_->Title_Begins_With(QStringLiteral("?1"))));
     statement.Bind(1, text);
     if (!statement.Step())
         return std::nullopt;
@@ -431,15 +475,15 @@ QString Holding_Pattern(const QString& text)
 
 // The records after `after` (from the first when none), up to and including
 // `through` when given: the WHERE terms and their values from ?first on.
-QString Key_Range(const std::optional<RecordKey>& after, const std::optional<RecordKey>& through, int first,
-                  QVariantList& values)
+QString Key_Range(const DbConnection& connection, const std::optional<RecordKey>& after,
+                  const std::optional<RecordKey>& through, int first, QVariantList& values)
 {
     // No title sorts before '' and no ID is below the least integer.
     const RecordKey from = after.value_or(RecordKey{QStringLiteral(""), std::numeric_limits<qint64>::min()});
-    QString terms = QStringLiteral("(Title, ID) > (?%1, ?%2)").arg(first).arg(first + 1);
+    QString terms = Key_Compare_Sql(connection, QStringLiteral(">"), first);
     values << from.title << from.id;
     if (through) {
-        terms += QStringLiteral(" AND (Title, ID) <= (?%1, ?%2)").arg(first + 2).arg(first + 3);
+        terms += QStringLiteral(" AND ") + Key_Compare_Sql(connection, QStringLiteral("<="), first + 2);
         values << through->title << through->id;
     }
     return terms;
@@ -472,9 +516,10 @@ Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const s
                                                     const std::optional<RecordKey>& through, int rows) const
 {
     QVariantList values{Holding_Pattern(text), rows};
-    const QString range = Key_Range(after, through, 3, values);
-    auto statement = connection_->Prepare(QStringLiteral("SELECT ID, Title, Title LIKE ?1 ESCAPE '\\' FROM Main WHERE ") +
-                                          range + QStringLiteral(" ORDER BY Title, ID LIMIT ?2"));
+    const QString range = Key_Range(*connection_, after, through, 3, values);
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID, Title, %1 FROM Main WHERE %2 ORDER BY %3, ID LIMIT ?2")
+            .arg(connection_->Title_Like(QStringLiteral("?1")), range, connection_->Title_Key()));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
     int read = 0;
@@ -493,9 +538,7 @@ bool Recordset::Title_Pieces_Serve(const QString& text) const
     constexpr int Most_Titles_With_Pieces = 5000;
     if (text.toUcs4().size() < Title_Piece_Letters)
         return false;
-    auto present = connection_->Prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'TitleText'"));
-    if (!present.Step())
+    if (!connection_->Has_Title_Pieces())
         return false;
     auto titles = connection_->Prepare(QStringLiteral(
         "SELECT count(*) FROM (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1 LIMIT ?2)"));
@@ -509,7 +552,7 @@ std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, con
                                                         const std::optional<RecordKey>& through) const
 {
     QVariantList values{Title_Pieces_Query(text), Holding_Pattern(text)};
-    const QString range = Key_Range(after, through, 3, values);
+    const QString range = Key_Range(*connection_, after, through, 3, values);
     auto statement = connection_->Prepare(
         QStringLiteral("SELECT ID FROM Main WHERE ID IN (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1) "
                        "AND Title LIKE ?2 ESCAPE '\\' AND ") +
@@ -530,14 +573,11 @@ std::optional<RecordKey> Recordset::Search_Key() const
 
 void Recordset::SetIndex(const QString& indexName)
 {
-    auto statement = connection_->Prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Main' COLLATE NOCASE "
-        "AND name = ?1 COLLATE NOCASE"));
-    statement.Bind(1, indexName);
-    if (!statement.Step())
+    const std::optional<QString> index = connection_->Main_Index(indexName);
+    if (!index)
         throw DbError{IndexNotFound, QStringLiteral("The catalogue %1 has no index %2 on table Main.")
                                          .arg(connection_->FileName(), indexName)};
-    index_ = statement.Column(0).toString();
+    index_ = *index;
     Requery();
 }
 
@@ -548,7 +588,7 @@ QString Recordset::Index() const
 
 void Recordset::Requery()
 {
-    auto row = Fetch(Forward, {});
+    auto row = Fetch(forward_, {});
     edits_.clear();
     pending_.reset();
     if (row) {

@@ -159,6 +159,9 @@ private:
     void Update_Current();
     ChangeStamp Change_Stamp() const;
     RecordKey Key() const;
+    QString Key_Compare(const QString& comparison, int first) const;
+    QString Unchanged_Since_Read(int first, QVariantList& values) const;
+    [[noreturn]] void Refuse_Changed_Record(bool deleting);
     long long Count(const QString& sql, const QVariantList& values) const;
 
     std::shared_ptr<DbConnection> connection_;
@@ -166,6 +169,7 @@ private:
     QVector<bool> numericFields_;  // REAL/INTEGER columns take a text as its number
     QString select_;               // "SELECT ID, <fields> FROM Main "
     QString countSql_;             // the counter kept by triggers, or count(*)
+    QString forward_, backward_;   // ORDER BY the record order, LIMIT 1
     int titleColumn_ = 1;          // Title's place in a Row
     QString index_;
     RecordsetListener* listener_ = nullptr;

@@ -145,7 +145,7 @@ void FolderAdd::Store(const QList<Song>& songs)
         return;
     DbConnection& connection = database_->Connection();
     // Takes the write lock at once, waiting out the busy timeout.
-    connection.Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
+    connection.Begin_Write();
     try {
         for (const Song& song : songs) {
             MarkedName name;
@@ -163,13 +163,10 @@ void FolderAdd::Store(const QList<Song>& songs)
                 records_->SetField(field.name, field.value);
             records_->Update();
         }
-        connection.Prepare(QStringLiteral("COMMIT")).Run();
+        connection.Commit();
     } catch (const DbError&) {
         records_->CancelUpdate();
-        try {
-            connection.Prepare(QStringLiteral("ROLLBACK")).Run();
-        } catch (const DbError&) {
-        }
+        connection.Rollback();
         throw;
     }
     for (const Song& song : songs)

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <sqlite3.h>
 
-#include "bindings/db_connection.h"
+#include "bindings/sqlite_connection.h"
 #include "bindings/db_engine.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
@@ -108,7 +108,7 @@ TEST(CatalogueIndexes, AReadOnlyConnectionGoesOnWithoutThem)
     sqlite3* handle = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
-    DbConnection connection(handle, file);
+    SqliteConnection connection(handle, file);
     EXPECT_NO_THROW(Add_Missing_Indexes(connection));
     EXPECT_TRUE(Path_Index(file).isEmpty());
     EXPECT_EQ(Read_All(file), before);

@@ -5,7 +5,7 @@
 #include <random>
 #include <sqlite3.h>
 
-#include "bindings/db_connection.h"
+#include "bindings/sqlite_connection.h"
 #include "bindings/db_engine.h"
 #include "bindings/position_index.h"
 #include "support/catalogue_fixture.h"
@@ -31,7 +31,7 @@ protected:
     {
         sqlite3* handle = nullptr;
         sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
-        connection = std::make_shared<DbConnection>(handle, file);
+        connection = std::make_shared<SqliteConnection>(handle, file);
     }
 
     QString Random_Title()
@@ -111,7 +111,7 @@ protected:
 
     TestFolder folder;
     QString file = Make_Catalogue(folder.file("musiclist.mdb"));
-    std::shared_ptr<DbConnection> connection;
+    std::shared_ptr<SqliteConnection> connection;
     std::mt19937 random{20260101};
     std::map<qint64, QString> titles;  // the table's titles by ID, as written
 };
