@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     // Songs' shapes are cached per run, never in the user's own cache.
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    // Nor the user's own settings: a test writes those it needs.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     Prepare_Environment();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

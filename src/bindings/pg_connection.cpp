@@ -150,6 +150,11 @@ bool Is_Server_Catalogue(const QString& catalogue)
     return options != nullptr;
 }
 
+bool Holds_Password(const QString& connectionString)
+{
+    return Without_Password(connectionString) != connectionString;
+}
+
 QString Without_Password(const QString& connectionString)
 {
     PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), nullptr);
@@ -175,6 +180,12 @@ QString Without_Password(const QString& connectionString)
 
 std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
 {
+    if (Holds_Password(connectionString))
+        throw DbError{WrongPassword,
+                      QStringLiteral("The catalogue %1 is named with a password, which Brindle does not keep. "
+                                     "Put the password in ~/.pgpass or a service file, and name the catalogue "
+                                     "without it.")
+                          .arg(Without_Password(connectionString))};
     const QByteArray conninfo = connectionString.toUtf8();
     // Ours come first: what the string sets wins.
     const char* keywords[] = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
@@ -308,9 +319,12 @@ void PgConnection::Unreachable(const QString& reason) const
                   QStringLiteral("The catalogue server %1 cannot be reached: %2").arg(FileName(), reason)};
 }
 
+// Never connects again itself: asked between commands, on a server that
+// does not answer, it must not wait on the connection's timeout.
 ChangeStamp PgConnection::Changes()
 {
-    Be_Connected();
+    if (PQstatus(handle_) != CONNECTION_OK)
+        return {othersChanges_, ownChanges_};
     PQconsumeInput(handle_);
     while (PGnotify* notice = PQnotifies(handle_)) {
         if (notice->be_pid != PQbackendPID(handle_))

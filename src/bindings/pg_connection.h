@@ -10,6 +10,8 @@ struct pg_result;
 // Whether a catalogue setting names a database server: a libpq URI
 // (postgresql://...) or key=value connection string, not a file.
 bool Is_Server_Catalogue(const QString& catalogue);
+// Whether the connection string holds a password.
+bool Holds_Password(const QString& connectionString);
 // The connection string as it may be shown: any password left out.
 QString Without_Password(const QString& connectionString);
 
@@ -21,7 +23,9 @@ class PgConnection final : public DbConnection {
 public:
     // Connects and checks the catalogue; throws DbError ServerUnreachable,
     // WrongPassword, TableNotFound or NotACatalogue, naming the server without
-    // any password.
+    // any password. A connection string that holds a password is refused
+    // (WrongPassword): passwords come from libpq's own ~/.pgpass, service
+    // file or environment, never from the program's settings.
     static std::shared_ptr<PgConnection> Open(const QString& connectionString);
     ~PgConnection() override;
 

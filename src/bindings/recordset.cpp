@@ -227,7 +227,7 @@ void Recordset::Refuse_Changed_Record(bool deleting)
                   QStringLiteral("Another workstation or program changed this record in the catalogue %1 since it "
                                  "was shown, so nothing was %2. %3")
                       .arg(connection_->FileName(), deleting ? QStringLiteral("deleted") : QStringLiteral("stored"),
-                           deleting ? QStringLiteral("Delete again to delete it anyway.")
+                           deleting ? QStringLiteral("Deleting it again deletes it as it is stored now.")
                                     : QStringLiteral("Update again to store your values over that change, or "
                                                      "Refresh to see the record as stored."))};
 }

@@ -61,12 +61,18 @@ public:
     // Stores the pending new record (LastModified becomes its bookmark; the
     // record current before AddNew is current again), or the current record's
     // edited fields (it stays current, in its new place if its title changed).
-    // Throws UpdateWithoutAddNew when nothing is pending.
+    // Throws UpdateWithoutAddNew when nothing is pending. Stores nothing and
+    // throws RecordChanged when another program changed the current record
+    // since it was read (RecordDeleted when it deleted it); the record is then
+    // read again with the edits kept, so a second Update stores them over
+    // that change.
     void Update();
     // Drops the pending new record and any unsaved edits.
     void CancelUpdate();
     // Removes the current record. Its key stays the cursor: no record is
     // current (AbsolutePosition -1), MoveNext lands on its successor or EOF.
+    // A record another program changed since it was read is kept and read
+    // again, and RecordChanged thrown: a second Delete removes it.
     void Delete();
 
     // MoveFirst/MoveLast throw NoCurrentRecord on an empty set. MoveNext from
@@ -85,6 +91,9 @@ public:
     // when this or another connection changed the file (PRAGMA data_version,
     // total_changes).
     long long RecordCount() const;
+    // Where the catalogue stands: it moves when this or another connection
+    // changed it.
+    ChangeStamp Stamp() const { return Change_Stamp(); }
     // 0-based place of the current record; -1 when none is current (BOF, EOF,
     // deleted, or a new record pending).
     long long AbsolutePosition() const;

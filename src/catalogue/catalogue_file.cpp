@@ -46,6 +46,28 @@ void Set_Catalogue_Folder(const QString& folder)
     folderOverride = folder;
 }
 
+QString Settings_File_Name()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/brindle.conf");
+}
+
+QString Catalogue_Name()
+{
+    QFile settings(Settings_File_Name());
+    if (settings.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!settings.atEnd()) {
+            const QString line = QString::fromUtf8(settings.readLine()).trimmed();
+            if (line.startsWith(u'#'))
+                continue;
+            const QString key = line.section(u'=', 0, 0).trimmed();
+            const QString value = line.section(u'=', 1).trimmed();
+            if (key == QLatin1String("catalogue") && !value.isEmpty())
+                return value;
+        }
+    }
+    return Catalogue_File_Name();
+}
+
 QString Catalogue_File_For(const QString& programFolder)
 {
     const QString beside = programFolder + '/' + File_Name;

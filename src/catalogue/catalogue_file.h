@@ -9,6 +9,13 @@
 QString Catalogue_File_Name();
 void Set_Catalogue_Folder(const QString& folder);
 
+// The catalogue the program opens: the `catalogue=` line of the settings
+// file, a database server's connection string or a file's path; without one,
+// Catalogue_File_Name().
+QString Catalogue_Name();
+// brindle.conf in the user's config folder: lines of key=value, # comments.
+QString Settings_File_Name();
+
 // The rule for a program that lies in `programFolder`.
 QString Catalogue_File_For(const QString& programFolder);
 

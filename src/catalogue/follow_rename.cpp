@@ -3,6 +3,7 @@
 #include "bindings/database.h"
 #include "bindings/db_connection.h"
 #include "bindings/db_engine.h"
+#include "bindings/pg_connection.h"
 #include "common/numeric_text.h"
 
 #include <QFileInfo>
@@ -19,7 +20,8 @@ QVariant Stored_Time(const QString& text)
 
 FollowResult Follow_Rename(const QString& catalogueFile, const RenamedFile& rename)
 {
-    if ((rename.oldFile == rename.newFile && !rename.times) || !QFileInfo::exists(catalogueFile))
+    if ((rename.oldFile == rename.newFile && !rename.times)
+        || (!Is_Server_Catalogue(catalogueFile) && !QFileInfo::exists(catalogueFile)))
         return {};
     bool named = false;
     try {

@@ -28,7 +28,8 @@ struct FollowResult {
     QString failure;
 };
 
-// Every record of the catalogue file whose PathFilename is the old full name
+// Every record of the catalogue (a file, or a database server's connection
+// string) whose PathFilename is the old full name
 // gets the new one (and the new times), in one transaction on a connection of
-// its own. A missing catalogue is left alone; nothing here is ever shown.
+// its own. A missing catalogue file is left alone; nothing here is ever shown.
 FollowResult Follow_Rename(const QString& catalogueFile, const RenamedFile& rename);

@@ -166,6 +166,34 @@ frmMusicDB::frmMusicDB()
     Wire_Events();
     // The client area's place on the screen; the frame lies outside it.
     Place(this, {1110, 345, 8085, 3960});
+    // Other workstations' changes are heard of between commands: reading
+    // them costs no round trip, so a short period is cheap.
+    auto* othersTimer = new QTimer(this);
+    connect(othersTimer, &QTimer::timeout, this, &frmMusicDB::Follow_Other_Changes);
+    othersTimer->start(Others_Period_Ms);
+}
+
+// The place in the caption follows records that others added or deleted;
+// the record shown, and what the operator typed, stay as they are.
+void frmMusicDB::Follow_Other_Changes()
+{
+    if (!datPrimaryRS->IsOpen())
+        return;
+    try {
+        const ChangeStamp stamp = datPrimaryRS->Recordset().Stamp();
+        if (stamp == captionStamp_)
+            return;
+        Show_Caption();
+    } catch (const DbError&) {
+        // Unreachable now: the next command says so.
+    }
+}
+
+void frmMusicDB::Show_Caption()
+{
+    Recordset& records = datPrimaryRS->Recordset();
+    captionStamp_ = records.Stamp();
+    datPrimaryRS->setCaption("Record: " + QString::number(records.AbsolutePosition() + 1));
 }
 
 frmMusicDB::~frmMusicDB() = default;
@@ -328,11 +356,11 @@ void frmMusicDB::Wire_Events()
 void frmMusicDB::Form_Load()
 {
     Fill_Lists();
-    const QString fileName = Catalogue_File_Name();
-    datPrimaryRS->setDatabaseName(fileName);
+    const QString catalogue = Catalogue_Name();
+    datPrimaryRS->setDatabaseName(catalogue);
     try {
-        Place_Catalogue_File(fileName);
-        recset = DBEngine::OpenDatabase(fileName)->OpenRecordset("main");
+        Place_Catalogue_File(catalogue);
+        recset = DBEngine::OpenDatabase(catalogue)->OpenRecordset("main");
         datPrimaryRS->Refresh();
         if (datPrimaryRS->Recordset().RecordCount() > 0)
             datPrimaryRS->Recordset().MoveLast();
@@ -382,8 +410,7 @@ void frmMusicDB::datPrimaryRS_Reposition()
     Set_Mouse_Pointer(Default_Pointer);
     Show_Whether_File_Is_Gone(TxtPathFileName);
     try {
-        const long long position = datPrimaryRS->Recordset().AbsolutePosition();
-        datPrimaryRS->setCaption("Record: " + QString::number(position + 1));
+        Show_Caption();
     } catch (const DbError&) {
     }
 }
@@ -438,7 +465,7 @@ void frmMusicDB::chk_valid_fields()
 Recordset& frmMusicDB::Open_Recset()
 {
     if (!recset)
-        throw DbError{NotOpen, "The catalogue " + Catalogue_File_Name() + " is not open."};
+        throw DbError{NotOpen, "The catalogue " + datPrimaryRS->databaseName() + " is not open."};
     return *recset;
 }
 
@@ -511,19 +538,30 @@ void frmMusicDB::cmdUpdate_Click()
 
 void frmMusicDB::cmdDelete_Click()
 {
-    const MessageAnswer answer =
-        Show_Message(this, "Are You SURE you want to Delete this Record?",
-                     MessageButtons::YesNoCancel, "Delete Record?");
-    if (answer != MessageAnswer::Yes)
-        return;
-    try {
-        datPrimaryRS->Recordset().Delete();
-    } catch (const DbError& error) {
-        if (!Nothing_To_Act_On(error)) {
-            // Moving on would look as if the record were gone.
-            Set_Mouse_Pointer(Default_Pointer);
-            Show_Message(this, "The record was not deleted.\n" + error.message);
+    for (bool deleted = false; !deleted;) {
+        const MessageAnswer answer =
+            Show_Message(this, "Are You SURE you want to Delete this Record?",
+                         MessageButtons::YesNoCancel, "Delete Record?");
+        if (answer != MessageAnswer::Yes)
             return;
+        try {
+            datPrimaryRS->Recordset().Delete();
+            deleted = true;
+        } catch (const DbError& error) {
+            if (Nothing_To_Act_On(error))
+                break;
+            Set_Mouse_Pointer(Default_Pointer);
+            if (error.number != RecordChanged) {
+                // Moving on would look as if the record were gone.
+                Show_Message(this, "The record was not deleted.\n" + error.message);
+                return;
+            }
+            // Shown as it is now, the record is asked about again.
+            try {
+                datPrimaryRS->Reread_Current();
+            } catch (const DbError&) {
+            }
+            Show_Message(this, "The record was not deleted.\n" + error.message);
         }
     }
     try {

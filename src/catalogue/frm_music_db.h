@@ -7,6 +7,9 @@
 #include "catalogue/pick_box.h"
 
 #include <array>
+
+// How often the window looks for other workstations' changes.
+inline constexpr int Others_Period_Ms = 250;
 #include <memory>
 
 class QAction;
@@ -122,11 +125,15 @@ private:
     void Find_Next(const QString& text);
     void Find_Slice(int search);
 
+    void Follow_Other_Changes();
+    void Show_Caption();
+
     QString Picked_Path_Text() const;
     Recordset& Open_Recset();
     void Refresh_And_Move_Last();
 
     std::unique_ptr<Recordset> recset;
+    ChangeStamp captionStamp_;  // the catalogue as the caption's place was counted
 
     // The search for a title holding a text, read in slices between events.
     int search_ = 0;  // the search going on; a new one or a keystroke ends it

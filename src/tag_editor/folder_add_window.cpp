@@ -15,7 +15,7 @@
 
 FolderAddWindow* FolderAddWindow::Run(QWidget* parent, const QString& folder, bool withSubfolders)
 {
-    auto add = std::make_unique<FolderAdd>(folder, withSubfolders, Catalogue_File_Name(), Year_Of(Today()));
+    auto add = std::make_unique<FolderAdd>(folder, withSubfolders, Catalogue_Name(), Year_Of(Today()));
     try {
         add->Start();
     } catch (const DbError& error) {

@@ -403,7 +403,7 @@ void FrmFirst::Rename_File()
             // The catalogue's records of the song follow; the rename stands
             // whatever happens there.
             const RenamedFile renamed = Renamed_File(TmpFile, FreezeTitle, SongDuration1);
-            const FollowResult follow = Follow_Rename(Catalogue_File_Name(), renamed);
+            const FollowResult follow = Follow_Rename(Catalogue_Name(), renamed);
             frmMusicDB::Records_Followed_Rename(renamed, follow.followed);
             catalogueFailure = follow.failure;
             RenamedSong = FreezeTitle;
