@@ -1,7 +1,7 @@
 // The catalogue window in another process stores a stream of records and says
 // so after each; it is killed at random moments. Every record it said it had
-// stored must be in the file as stored, the file must be sound, and the
-// catalogue must still open in the window.
+// stored must be in the catalogue as stored, a file must be sound, and the
+// catalogue must still open in the window. On both engines.
 #include "bindings/data_control.h"
 #include "bindings/message_box.h"
 #include "catalogue/catalogue_file.h"
@@ -9,6 +9,7 @@
 
 #include "catalogue_writer_process.h"
 #include "support/catalogue_fixture.h"
+#include "support/test_catalogue.h"
 #include "support/test_folder.h"
 #include "support/test_scale.h"
 
@@ -41,12 +42,20 @@ std::optional<Command> Parse(const QString& line)
     return Command{line.section(' ', 1, 1), words[0], words[1]};
 }
 
+class CatalogueKill : public ::testing::TestWithParam<Engine> {
+protected:
+    void TearDown() override { Forget_Settings(); }
+};
+
 }  // namespace
 
-TEST(CatalogueKill, EveryRecordStoredBeforeAKillIsThereAfterIt)
+TEST_P(CatalogueKill, EveryRecordStoredBeforeAKillIsThereAfterIt)
 {
     TestFolder folder;
-    const QString file = Make_Catalogue(folder.file("musiclist.mdb"));
+    const TestCatalogue catalogue(GetParam(), folder.path());
+    ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
+    // The writer, a process of its own, finds a server catalogue by the settings.
+    catalogue.Use_In_Settings();
     std::mt19937 random(1975);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
@@ -88,8 +97,10 @@ TEST(CatalogueKill, EveryRecordStoredBeforeAKillIsThereAfterIt)
         if (inFlight)
             ++killsMidCommand;
 
-        ASSERT_EQ(Query_Sql(file, "PRAGMA integrity_check"), QStringList{"ok"});
-        const QStringList rows = Query_Sql(file, "SELECT Title || char(9) || Artist FROM Main");
+        if (GetParam() == Engine::File) {
+            ASSERT_EQ(catalogue.Query_Sql("PRAGMA integrity_check"), QStringList{"ok"});
+        }
+        const QStringList rows = catalogue.Query_Sql("SELECT Title || '\t' || Artist FROM Main");
         QMap<QString, QString> found;
         for (const QString& row : rows) {
             const QString title = row.section('\t', 0, 0);
@@ -126,3 +137,5 @@ TEST(CatalogueKill, EveryRecordStoredBeforeAKillIsThereAfterIt)
     Set_Message_Answerer({});
     Set_Catalogue_Folder({});
 }
+
+INSTANTIATE_TEST_SUITE_P(, CatalogueKill, Both_Engines, Engine_Name);

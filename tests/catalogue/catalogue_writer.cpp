@@ -106,6 +106,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Its settings, the catalogue line among them, are the program's.
+    QApplication::setApplicationName(QStringLiteral("Brindle"));
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return 2;
