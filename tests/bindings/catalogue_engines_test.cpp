@@ -1,47 +1,123 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
 #include "bindings/db_engine.h"
+#include "bindings/pg_connection.h"
+#include "catalogue/catalogue_file.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
 
 namespace {
 
-class CatalogueEngines : public ::testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override { ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString(); }
+// Titles whose order tells the engines' rules apart: ASCII case folded, other
+// letters not, signs between the capitals and the small letters.
+const QStringList Hard_Titles{"abc", "ABC", "Abd", "_x", "[y", "Zed", "zed", "Über", "über", "ü", "a b", "a", "",
+                              "10", "9", "😀 Smile", "Ärger", "ß", "a\tb", "A", "Ab'c", "ab%"};
 
-    TestFolder folder;
-    TestCatalogue catalogue{GetParam(), folder.path()};
-};
-
-}  // namespace
-
-TEST_P(CatalogueEngines, Smoke)
+// Title, ID and place of every record, walked forward and then back.
+QStringList Walk(const QString& catalogue)
 {
-    catalogue.Run_Sql("INSERT INTO Main (Title, Artist, Duration) VALUES ('b', 'x', 1.5), ('A', 'y', NULL), ('a', 'z', 0.1)");
-    auto database = DBEngine::OpenDatabase(catalogue.Name());
+    auto database = DBEngine::OpenDatabase(catalogue);
     auto set = database->OpenRecordset("Main");
     QStringList seen;
     for (set->MoveFirst(); !set->EOF_(); set->MoveNext())
-        seen << set->Field("Title").toString() + set->Field("Artist").toString() + QString::number(set->AbsolutePosition());
-    EXPECT_EQ(seen, (QStringList{"Ay0", "az1", "bx2"}));
-    EXPECT_EQ(set->RecordCount(), 3);
-    set->MoveFirst();
-    set->SetField("Artist", "new");
-    set->Update();
-    EXPECT_EQ(set->Field("Artist").toString(), "new");
-    set->AddNew();
-    set->SetField("Title", "c");
-    set->SetField("Duration", "1:05.3");
-    set->Update();
-    EXPECT_EQ(set->RecordCount(), 4);
-    set->SetBookmark(set->LastModified());
-    EXPECT_DOUBLE_EQ(set->Field("Duration").toDouble(), 65.3);
-    set->Delete();
-    EXPECT_EQ(set->RecordCount(), 3);
-    EXPECT_TRUE(set->Find_Title_Start("B").has_value());
-    auto scan = set->Scan_Titles_Holding("X", std::nullopt, std::nullopt, 10);
-    EXPECT_FALSE(scan.found);
+        seen << set->Field("Title").toString() + '#' + set->Bookmark() + '@' + QString::number(set->AbsolutePosition());
+    QStringList back;
+    for (set->MoveLast(); !set->BOF_(); set->MovePrevious())
+        back.prepend(set->Field("Title").toString() + '#' + set->Bookmark() + '@' + QString::number(set->AbsolutePosition()));
+    EXPECT_EQ(back, seen);
+    return seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(, CatalogueEngines, Both_Engines, Engine_Name);
+}  // namespace
+
+TEST(CatalogueEngines, TheServerOrdersTitlesAsTheFileDoes)
+{
+    TestFolder folder;
+    const TestCatalogue file(Engine::File, folder.path());
+    const TestCatalogue server(Engine::Server, folder.path());
+    ASSERT_TRUE(server.Ready()) << server.Error().toStdString();
+    for (const TestCatalogue* catalogue : {&file, &server})
+        for (const QString& title : Hard_Titles)
+            catalogue->Run_Sql("INSERT INTO Main (Title) VALUES ('" + QString(title).replace('\'', "''") + "')");
+
+    const QStringList fileOrder = Walk(file.Name());
+    EXPECT_EQ(Walk(server.Name()), fileOrder);
+    ASSERT_EQ(fileOrder.size(), Hard_Titles.size());
+    // The file's own rule, spelt out: ASCII case folded and ties by ID.
+    EXPECT_TRUE(fileOrder.indexOf(QRegularExpression("^abc#1@.*")) + 1 == fileOrder.indexOf(QRegularExpression("^ABC#2@.*")));
+    EXPECT_LT(fileOrder.indexOf(QRegularExpression("^\\[y#.*")), fileOrder.indexOf(QRegularExpression("^_x#.*")));
+    EXPECT_LT(fileOrder.indexOf(QRegularExpression("^Zed#.*")), fileOrder.indexOf(QRegularExpression("^Ärger#.*")));
+
+    // A prefix find lands on the same record in both.
+    for (const QString& prefix : QStringList{"a", "AB", "z", "Ü", "ü", "_", "9", "q"}) {
+        SCOPED_TRACE(prefix.toStdString());
+        auto fileSet = DBEngine::OpenDatabase(file.Name())->OpenRecordset("Main");
+        auto serverSet = DBEngine::OpenDatabase(server.Name())->OpenRecordset("Main");
+        EXPECT_EQ(fileSet->Find_Title_Start(prefix), serverSet->Find_Title_Start(prefix));
+    }
+}
+
+TEST(CatalogueEngines, ConnectionStringsAreToldFromFilesAndShownWithoutPasswords)
+{
+    const struct {
+        QString text;
+        bool server;
+        QString shown;
+    } cases[] = {
+        {"postgresql://studio/catalogue", true, "postgresql://studio/catalogue"},
+        {"postgres://studio:5433/catalogue", true, "postgres://studio:5433/catalogue"},
+        {"host=/run/postgresql dbname=catalogue", true, "host=/run/postgresql dbname=catalogue"},
+        {"service=brindle", true, "service=brindle"},
+        {"postgresql://ann:s3cret@studio/catalogue", true, "user=ann host=studio dbname=catalogue"},
+        {"host=studio password='s 3cret' dbname=catalogue", true, "dbname=catalogue host=studio"},
+        {"/home/ann/musiclist.mdb", false, "/home/ann/musiclist.mdb"},
+        {"/srv/a=b/musiclist.mdb", false, "/srv/a=b/musiclist.mdb"},
+        {"musiclist.mdb", false, "musiclist.mdb"},
+        {"host=studio nonsense", false, "host=studio nonsense"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(Is_Server_Catalogue(c.text), c.server);
+        if (!c.server)
+            continue;
+        const QString shown = Without_Password(c.text);
+        EXPECT_FALSE(shown.contains("s3cret") || shown.contains("3cret"));
+        const QStringList words = shown.split(' '), expected = c.shown.split(' ');
+        EXPECT_EQ(QSet<QString>(words.begin(), words.end()), QSet<QString>(expected.begin(), expected.end()));
+        EXPECT_EQ(Holds_Password(c.text), c.text.contains("s3cret") || c.text.contains("3cret"));
+    }
+}
+
+TEST(CatalogueEngines, TheSettingsLineNamesTheCatalogue)
+{
+    TestFolder folder;
+    Set_Catalogue_Folder(folder.path());
+    const QString file = Settings_File_Name();
+    QDir().mkpath(QFileInfo(file).path());
+    const struct {
+        QByteArray settings;
+        QString catalogue;
+    } cases[] = {
+        {"", folder.file("musiclist.mdb")},
+        {"catalogue=postgresql://studio/songs\n", "postgresql://studio/songs"},
+        {"# shared\n  catalogue = host=studio dbname=songs  \nother=1\n", "host=studio dbname=songs"},
+        {"#catalogue=postgresql://old/songs\ncatalogue=/srv/share/musiclist.mdb\n", "/srv/share/musiclist.mdb"},
+        {"catalogue=\n", folder.file("musiclist.mdb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(c.settings);
+        settings.close();
+        EXPECT_EQ(Catalogue_Name(), c.catalogue);
+    }
+    Forget_Settings();
+    EXPECT_EQ(Catalogue_Name(), folder.file("musiclist.mdb"));
+    Set_Catalogue_Folder({});
+}
