@@ -193,7 +193,9 @@ void frmMusicDB::Show_Caption()
 {
     Recordset& records = datPrimaryRS->Recordset();
     captionStamp_ = records.Stamp();
-    datPrimaryRS->setCaption("Record: " + QString::number(records.AbsolutePosition() + 1));
+    const long long place = records.AbsolutePosition() + 1;
+    datPrimaryRS->setCaption("Record: " + QString::number(place));
+    datPrimaryRS->setToolTip(QStringLiteral("Record %1 of %2").arg(place).arg(records.RecordCount()));
 }
 
 frmMusicDB::~frmMusicDB() = default;
