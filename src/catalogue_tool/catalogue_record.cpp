@@ -1,0 +1,46 @@
+#include "catalogue_tool/catalogue_record.h"
+
+#include <QLocale>
+#include <QtEndian>
+
+#include <cstring>
+
+QByteArray Field_List()
+{
+    QByteArray list;
+    for (const char* name : Field_Names)
+        list += QByteArray(list.isEmpty() ? "" : ", ") + name;
+    return list;
+}
+
+QByteArray Number_Text(double value)
+{
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void Checksum::Add(const Record& record)
+{
+    for (const Field& field : record) {
+        switch (field.kind) {
+        case Field::Null:
+            hash_.addData("N");
+            break;
+        case Field::Text: {
+            const quint32 length = qToBigEndian(quint32(field.text.size()));
+            hash_.addData("T");
+            hash_.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+            hash_.addData(field.text);
+            break;
+        }
+        case Field::Number: {
+            quint64 bits = 0;
+            std::memcpy(&bits, &field.number, sizeof bits);
+            bits = qToBigEndian(bits);
+            hash_.addData("R");
+            hash_.addData(QByteArrayView(reinterpret_cast<const char*>(&bits), sizeof bits));
+            break;
+        }
+        }
+    }
+    ++count_;
+}

@@ -1,0 +1,174 @@
+#include "catalogue_tool/file_catalogue.h"
+
+#include <file_schema.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+// The program may hold the file for a moment while it saves a record.
+constexpr int Busy_Timeout_Ms = 10'000;
+
+// A value of the file as both engines hold it; a value that the server
+// could not hold fails the copy rather than change on the way.
+Field Read_Field(sqlite3_stmt* select, int field, const QString& path)
+{
+    const int column = field + 1;  // after the ID
+    const int type = sqlite3_column_type(select, column);
+    if (type == SQLITE_NULL)
+        return {};
+    if (Is_Number_Field(field) && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+        return {Field::Number, {}, sqlite3_column_double(select, column)};
+    if (!Is_Number_Field(field) && type == SQLITE_INTEGER)
+        return {Field::Text, QByteArray::number(sqlite3_column_int64(select, column))};
+    if (!Is_Number_Field(field) && type == SQLITE_FLOAT)
+        return {Field::Text, Number_Text(sqlite3_column_double(select, column))};
+    const QByteArray text(reinterpret_cast<const char*>(sqlite3_column_text(select, column)),
+                          sqlite3_column_bytes(select, column));
+    if (!Is_Number_Field(field) && type == SQLITE_TEXT)
+        return {Field::Text, text};
+    const QString held =
+        type == SQLITE_TEXT ? "the text \"" + QString::fromUtf8(text) + '"' : QStringLiteral("binary data");
+    throw Copy_Error(QStringLiteral("In %1 the record with ID %2 has %3 as its %4, which a catalogue holds as %5.")
+                         .arg(path)
+                         .arg(sqlite3_column_int64(select, 0))
+                         .arg(held, Field_Names[field], Is_Number_Field(field) ? "a number" : "text"));
+}
+
+}  // namespace
+
+File_Catalogue::File_Catalogue(const QString& path, bool make) : path_(path)
+{
+    try {
+        Open(make);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void File_Catalogue::Open(bool make)
+{
+    const bool exists = QFileInfo::exists(path_);
+    if (!exists && !make)
+        throw Copy_Error("The catalogue file " + path_ + " does not exist.");
+    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, flags, nullptr);
+    made_ = !exists && opened == SQLITE_OK;
+    if (opened != SQLITE_OK)
+        Fail(QStringLiteral("Cannot open %1"));
+    sqlite3_busy_timeout(db_, Busy_Timeout_Ms);
+    if (made_)
+        Execute(File_Catalogue_Schema, QStringLiteral("Cannot make the catalogue %1"));
+    select_ = Prepare("SELECT ID, " + Field_List() + " FROM Main WHERE ID > ?1 ORDER BY ID",
+                      QStringLiteral("%1 is not a catalogue"));
+}
+
+File_Catalogue::~File_Catalogue()
+{
+    Close();
+}
+
+void File_Catalogue::Close()
+{
+    sqlite3_finalize(select_);
+    sqlite3_finalize(insert_);
+    if (writing_)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    if (made_) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path_ + suffix);
+    }
+}
+
+void File_Catalogue::Fail(const QString& what) const
+{
+    throw Copy_Error(what.arg(path_) + ": " + QString::fromUtf8(sqlite3_errmsg(db_)) + '.');
+}
+
+sqlite3_stmt* File_Catalogue::Prepare(const QByteArray& sql, const QString& what)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+        Fail(what);
+    return statement;
+}
+
+void File_Catalogue::Execute(const char* sql, const QString& what)
+{
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(what);
+}
+
+void File_Catalogue::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+{
+    sqlite3_reset(select_);
+    sqlite3_bind_int64(select_, 1, after.value_or(std::numeric_limits<qint64>::min()));
+    int step = 0;
+    while ((step = sqlite3_step(select_)) == SQLITE_ROW) {
+        Record record;
+        for (int field = 0; field < int(record.size()); ++field)
+            record[field] = Read_Field(select_, field, path_);
+        take(record);
+    }
+    if (step != SQLITE_DONE)
+        Fail(QStringLiteral("Cannot read %1"));
+    sqlite3_reset(select_);
+}
+
+Catalogue_Side::Held File_Catalogue::Begin_Write()
+{
+    Execute("BEGIN IMMEDIATE", QStringLiteral("Cannot write %1"));
+    writing_ = true;
+    sqlite3_stmt* held = Prepare("SELECT count(*), max(ID) FROM Main", QStringLiteral("Cannot read %1"));
+    Held result;
+    if (sqlite3_step(held) == SQLITE_ROW) {
+        result.records = sqlite3_column_int64(held, 0);
+        if (sqlite3_column_type(held, 1) != SQLITE_NULL)
+            result.last_id = sqlite3_column_int64(held, 1);
+    }
+    sqlite3_finalize(held);
+
+    // The records wait in a table without types, so each value stays as it
+    // came, and go into Main in one statement at the commit: FTS5 writes its
+    // pending title pieces to the file at every statement, some nine page
+    // writes a record when each record had an INSERT of its own.
+    Execute(("CREATE TEMP TABLE Copied (" + Field_List() + ")").constData(), QStringLiteral("Cannot write %1"));
+    QByteArray places;
+    for (int field = 1; field <= int(Field_Names.size()); ++field)
+        places += (field > 1 ? ", ?" : "?") + QByteArray::number(field);
+    insert_ = Prepare("INSERT INTO temp.Copied VALUES (" + places + ")", QStringLiteral("Cannot write %1"));
+    return result;
+}
+
+void File_Catalogue::Write(const Record& record)
+{
+    for (int field = 0; field < int(record.size()); ++field) {
+        const Field& value = record[field];
+        const int place = field + 1;
+        if (value.kind == Field::Null)
+            sqlite3_bind_null(insert_, place);
+        else if (value.kind == Field::Number)
+            sqlite3_bind_double(insert_, place, value.number);
+        else
+            sqlite3_bind_text(insert_, place, value.text.constData(), int(value.text.size()), SQLITE_STATIC);
+    }
+    const int step = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    if (step != SQLITE_DONE)
+        Fail(QStringLiteral("Cannot write %1"));
+}
+
+void File_Catalogue::Commit()
+{
+    Execute(("INSERT INTO Main (" + Field_List() + ") SELECT * FROM temp.Copied ORDER BY rowid").constData(),
+            QStringLiteral("Cannot write %1"));
+    Execute("COMMIT", QStringLiteral("Cannot write %1"));
+    writing_ = false;
+    made_ = false;
+}

@@ -1,0 +1,178 @@
+#include "catalogue_tool/server_catalogue.h"
+
+#include <server_schema.h>
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+// An unreachable host fails in this time, not the minutes TCP would wait;
+// the connection string may give its own.
+constexpr char Connect_Timeout_S[] = "10";
+
+// The types of the server's columns (pg_type.dat).
+constexpr Oid Text_Type = 25;
+constexpr Oid Varchar_Type = 1043;
+constexpr Oid Double_Type = 701;
+
+// A copy starts with this signature, flags and header extension length
+// (COPY's binary format).
+constexpr char Copy_Header[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+
+template <typename T>
+void Append_Big_Endian(QByteArray& data, T value)
+{
+    value = qToBigEndian(value);
+    data.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+quint64 Double_Bits(double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double Double_From_Big_Endian(const char* bytes)
+{
+    const quint64 bits = qFromBigEndian<quint64>(bytes);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+Server_Catalogue::Server_Catalogue(const QString& connection, const QString& shown, bool reading) : shown_(shown)
+{
+    const QByteArray text = connection.toUtf8();
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {Connect_Timeout_S, text.constData(), nullptr};
+    conn_.reset(PQconnectdbParams(keys, values, 1));
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+        Fail(QStringLiteral("Cannot connect to %1"), PQerrorMessage(conn_.get()));
+    if (PQsetClientEncoding(conn_.get(), "UTF8") != 0)
+        Fail(QStringLiteral("Cannot use %1"), PQerrorMessage(conn_.get()));
+    if (reading && !Has_Catalogue())
+        throw Copy_Error("The database " + shown + " is not a catalogue: it has no table main.");
+}
+
+void Server_Catalogue::Fail(const QString& what, const char* detail) const
+{
+    throw Copy_Error(what.arg(shown_) + ": " + QString::fromUtf8(detail).trimmed());
+}
+
+bool Server_Catalogue::Has_Catalogue()
+{
+    const Result table = Run("SELECT to_regclass('main') IS NOT NULL", PGRES_TUPLES_OK, "Cannot read %1");
+    return PQgetvalue(table.get(), 0, 0) == QByteArray("t");
+}
+
+Server_Catalogue::Result Server_Catalogue::Run(const QByteArray& sql, ExecStatusType expected, const QString& what)
+{
+    Result result(PQexec(conn_.get(), sql.constData()), &PQclear);
+    if (PQresultStatus(result.get()) != expected)
+        Fail(what, PQresultErrorMessage(result.get()));
+    return result;
+}
+
+void Server_Catalogue::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+{
+    const QByteArray sql = "SELECT " + Field_List() + " FROM main" +
+                           (after ? " WHERE id > " + QByteArray::number(*after) : QByteArray()) + " ORDER BY id";
+    if (!PQsendQueryParams(conn_.get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
+        !PQsetSingleRowMode(conn_.get()))
+        Fail(QStringLiteral("Cannot read %1"), PQerrorMessage(conn_.get()));
+    QByteArray error;
+    bool typesChecked = false;
+    while (Result row{PQgetResult(conn_.get()), &PQclear}) {
+        if (PQresultStatus(row.get()) == PGRES_TUPLES_OK || !error.isEmpty())
+            continue;
+        if (PQresultStatus(row.get()) != PGRES_SINGLE_TUPLE) {
+            error = PQresultErrorMessage(row.get());
+            continue;
+        }
+        for (int field = 0; field < int(Field_Names.size()) && !typesChecked; ++field) {
+            const Oid type = PQftype(row.get(), field);
+            if (Is_Number_Field(field) ? type != Double_Type : type != Text_Type && type != Varchar_Type)
+                throw Copy_Error(QStringLiteral("The database %1 is not a catalogue: its field %2 is not %3.")
+                                     .arg(shown_, Field_Names[field],
+                                          Is_Number_Field(field) ? "double precision" : "text"));
+        }
+        typesChecked = true;
+        Record record;
+        for (int field = 0; field < int(record.size()); ++field) {
+            if (PQgetisnull(row.get(), 0, field))
+                continue;
+            const char* bytes = PQgetvalue(row.get(), 0, field);
+            if (Is_Number_Field(field))
+                record[field] = {Field::Number, {}, Double_From_Big_Endian(bytes)};
+            else
+                record[field] = {Field::Text, QByteArray(bytes, PQgetlength(row.get(), 0, field))};
+        }
+        take(record);
+    }
+    if (!error.isEmpty())
+        Fail(QStringLiteral("Cannot read %1"), error.constData());
+}
+
+Catalogue_Side::Held Server_Catalogue::Begin_Write()
+{
+    Run("BEGIN", PGRES_COMMAND_OK, "Cannot write %1");
+    if (!Has_Catalogue())
+        Run(Server_Catalogue_Schema, PGRES_COMMAND_OK, "Cannot make a catalogue in %1");
+    // Readers go on; writers wait, so the copied records' IDs follow each other.
+    Run("LOCK TABLE main IN EXCLUSIVE MODE", PGRES_COMMAND_OK, "Cannot write %1");
+    const Result held = Run("SELECT count(*), max(id) FROM main", PGRES_TUPLES_OK, "Cannot read %1");
+    Held result;
+    result.records = QByteArray(PQgetvalue(held.get(), 0, 0)).toLongLong();
+    if (!PQgetisnull(held.get(), 0, 1))
+        result.last_id = QByteArray(PQgetvalue(held.get(), 0, 1)).toLongLong();
+
+    Run("COPY main (" + Field_List() + ") FROM STDIN (FORMAT binary)", PGRES_COPY_IN, "Cannot write %1");
+    copy_ = QByteArray(Copy_Header, sizeof Copy_Header - 1);
+    return result;
+}
+
+void Server_Catalogue::Write(const Record& record)
+{
+    Append_Big_Endian(copy_, qint16(record.size()));
+    for (const Field& value : record) {
+        if (value.kind == Field::Null) {
+            Append_Big_Endian(copy_, qint32(-1));
+        } else if (value.kind == Field::Number) {
+            Append_Big_Endian(copy_, qint32(sizeof(double)));
+            Append_Big_Endian(copy_, Double_Bits(value.number));
+        } else {
+            Append_Big_Endian(copy_, qint32(value.text.size()));
+            copy_ += value.text;
+        }
+    }
+    if (copy_.size() >= 1 << 20)
+        Send_Copy_Data();
+}
+
+void Server_Catalogue::Send_Copy_Data()
+{
+    if (PQputCopyData(conn_.get(), copy_.constData(), int(copy_.size())) != 1)
+        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(conn_.get()));
+    copy_.clear();
+}
+
+void Server_Catalogue::Commit()
+{
+    Append_Big_Endian(copy_, qint16(-1));
+    Send_Copy_Data();
+    if (PQputCopyEnd(conn_.get(), nullptr) != 1)
+        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(conn_.get()));
+    const Result copied{PQgetResult(conn_.get()), &PQclear};
+    if (PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
+        Fail(QStringLiteral("Cannot write %1"), PQresultErrorMessage(copied.get()));
+    while (Result rest{PQgetResult(conn_.get()), &PQclear}) {
+    }
+    const Result committed = Run("COMMIT", PGRES_COMMAND_OK, "Cannot write %1");
+    if (QByteArray(PQcmdStatus(committed.get())) != "COMMIT")
+        Fail(QStringLiteral("Cannot write %1"), "the server rolled the transaction back");
+}
