@@ -41,7 +41,7 @@ protected:
     std::string Shown() const { return window->txtFields[0]->text().toStdString(); }
 };
 
-TEST_F(FindTitle, TypingFindsTheFirstTitleThatBeginsWithTheTextUnderTheIndexRule)
+TEST_P(FindTitle, TypingFindsTheFirstTitleThatBeginsWithTheTextUnderTheIndexRule)
 {
     // Title order: aardvark, Abacus(2), abacus(3), Ab Rush, Édith, édith, Zebra.
     Make_Catalogue({Song("Zebra"), Song("Abacus", "2"), Song("abacus", "3"), Song("aardvark"),
@@ -70,7 +70,7 @@ TEST_F(FindTitle, TypingFindsTheFirstTitleThatBeginsWithTheTextUnderTheIndexRule
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(FindTitle, EnterAndF3FindTheNextTitleHoldingTheTextAndWrap)
+TEST_P(FindTitle, EnterAndF3FindTheNextTitleHoldingTheTextAndWrap)
 {
     Make_Catalogue({Song("Love me"), Song("Glove"), Song("Other"), Song("Lovely"), Song("Gone")});
     Open_Find();
@@ -98,7 +98,7 @@ TEST_F(FindTitle, EnterAndF3FindTheNextTitleHoldingTheTextAndWrap)
     EXPECT_EQ(QApplication::focusWidget(), window->txtFields[0]);
 }
 
-TEST_F(FindTitle, SignsInTheTextAreFoundLiterally)
+TEST_P(FindTitle, SignsInTheTextAreFoundLiterally)
 {
     Make_Catalogue({Song("100% Pure"), Song("100 Pure"), Song("1000 Pure"), Song("a_b"), Song("axb"),
                     Song("Rock 'n' Roll"), Song("Rock n Roll"), Song("back\\slash"), Song("backslash"),
@@ -129,7 +129,7 @@ TEST_F(FindTitle, SignsInTheTextAreFoundLiterally)
     }
 }
 
-TEST_F(FindTitle, AFindStoresEditsAsAMoveDoesAndAMissKeepsThem)
+TEST_P(FindTitle, AFindStoresEditsAsAMoveDoesAndAMissKeepsThem)
 {
     Make_Catalogue({Song("Alpha", "Old"), Song("Beta", "Old")});
     Open_Find();
@@ -151,7 +151,7 @@ TEST_F(FindTitle, AFindStoresEditsAsAMoveDoesAndAMissKeepsThem)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(FindTitle, OnAnEmptyCatalogueFindsNothingAndHarmsNothing)
+TEST_P(FindTitle, OnAnEmptyCatalogueFindsNothingAndHarmsNothing)
 {
     Make_Catalogue();
     Open_Find();
@@ -163,8 +163,10 @@ TEST_F(FindTitle, OnAnEmptyCatalogueFindsNothingAndHarmsNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(FindTitle, WithoutACatalogueFindsNothing)
+TEST_P(FindTitle, WithoutACatalogueFindsNothing)
 {
+    if (Server())
+        GTEST_SKIP() << "a missing catalogue is a missing file";
     Open_Window();  // no file: the window has said so
     messages.clear();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -179,20 +181,24 @@ TEST_F(FindTitle, WithoutACatalogueFindsNothing)
 namespace {
 
 // More titles than the window reads in one turn: "B filler 000001" ...
-void Add_Fillers(const QString& catalogue)
+void Add_Fillers(const TestCatalogue& catalogue)
 {
-    Run_Sql(catalogue, QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                               "INSERT INTO Main (Title) SELECT printf('%s filler %06d', "
-                               "CASE WHEN i % 2 THEN 'B' ELSE 'N' END, i) FROM n")
-                           .arg(Scaled(120000)));
+    const QString count = QString::number(Scaled(120000));
+    if (catalogue.Kind() == Engine::Server)
+        catalogue.Run_Sql("INSERT INTO Main (Title) SELECT CASE WHEN i % 2 = 1 THEN 'B' ELSE 'N' END "
+                          "|| ' filler ' || lpad(i::text, 6, '0') FROM generate_series(1, " + count + ") AS i");
+    else
+        catalogue.Run_Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + count +
+                          ") INSERT INTO Main (Title) SELECT printf('%s filler %06d', "
+                          "CASE WHEN i % 2 THEN 'B' ELSE 'N' END, i) FROM n");
 }
 
 // A text shorter than the index's pieces: the search reads the titles in
 // slices between events, and a keystroke meanwhile ends it.
-TEST_F(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
+TEST_P(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
 {
     Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Z last")});
-    Add_Fillers(Catalogue());
+    Add_Fillers(*catalogue);
     Open_Find();
     ASSERT_EQ(Shown(), "Z last");
     Type("XN");
@@ -221,11 +227,13 @@ TEST_F(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
 
 // Three letters or more: a text that few titles hold comes from the index of
 // title pieces in the same turn, by the same rule as reading every title.
-TEST_F(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
+TEST_P(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
 {
+    if (Server())
+        GTEST_SKIP() << "only the file has the index of title pieces";
     Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Say \"Yes\" now"), Song("Ultra Painting"),
                     Song("Grand über Alles"), Song("Y train"), Song("Z last")});
-    Add_Fillers(Catalogue());
+    Add_Fillers(*catalogue);
     Open_Find();
     ASSERT_EQ(Shown(), "Z last");
     struct Case {
@@ -259,3 +267,5 @@ TEST_F(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(, FindTitle, Both_Engines, Engine_Name);

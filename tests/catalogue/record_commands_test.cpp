@@ -33,7 +33,7 @@ void Clear_Choices(frmMusicDB* window)
 }
 }  // namespace
 
-TEST_F(RecordCommands, AddRefusesAnEmptyTitleOrArtist)
+TEST_P(RecordCommands, AddRefusesAnEmptyTitleOrArtist)
 {
     Make_Catalogue({Song("Kept")});
     Open_Window();
@@ -54,7 +54,7 @@ TEST_F(RecordCommands, AddRefusesAnEmptyTitleOrArtist)
     EXPECT_EQ(Stored().size(), 1);
 }
 
-TEST_F(RecordCommands, AddOfBlanksPassesTheCheck)
+TEST_P(RecordCommands, AddOfBlanksPassesTheCheck)
 {
     Make_Catalogue();
     Open_Window();
@@ -65,7 +65,7 @@ TEST_F(RecordCommands, AddOfBlanksPassesTheCheck)
     EXPECT_EQ(Stored()[0]["Title"], " ");
 }
 
-TEST_F(RecordCommands, AddWithEveryChoiceEmptyStoresTheFallbacks)
+TEST_P(RecordCommands, AddWithEveryChoiceEmptyStoresTheFallbacks)
 {
     Make_Catalogue();
     Open_Window();
@@ -95,7 +95,7 @@ TEST_F(RecordCommands, AddWithEveryChoiceEmptyStoresTheFallbacks)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 1");
 }
 
-TEST_F(RecordCommands, AddStoresTheBoxesAsTheyStandWithTimesInSeconds)
+TEST_P(RecordCommands, AddStoresTheBoxesAsTheyStandWithTimesInSeconds)
 {
     Make_Catalogue();
     Open_Window();
@@ -132,7 +132,7 @@ TEST_F(RecordCommands, AddStoresTheBoxesAsTheyStandWithTimesInSeconds)
     EXPECT_EQ(r["PathFilename"], "/songs/Morning Tide`12.3~65.3.mp3");
 }
 
-TEST_F(RecordCommands, AddAppliesTheDefaultGenre)
+TEST_P(RecordCommands, AddAppliesTheDefaultGenre)
 {
     Make_Catalogue();
     Open_Window();
@@ -145,7 +145,7 @@ TEST_F(RecordCommands, AddAppliesTheDefaultGenre)
     EXPECT_EQ(window->TxtDefGenre->text(), "Rock");
 }
 
-TEST_F(RecordCommands, AddShowsTheRecordWhoseTitleSortsLast)
+TEST_P(RecordCommands, AddShowsTheRecordWhoseTitleSortsLast)
 {
     Make_Catalogue({Song("Mango"), Song("Zebra")});
     Open_Window();
@@ -156,7 +156,7 @@ TEST_F(RecordCommands, AddShowsTheRecordWhoseTitleSortsLast)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 3");
 }
 
-TEST_F(RecordCommands, TextTypedBeyondABoxLimitIsCutThere)
+TEST_P(RecordCommands, TextTypedBeyondABoxLimitIsCutThere)
 {
     Make_Catalogue();
     Open_Window();
@@ -173,7 +173,7 @@ TEST_F(RecordCommands, TextTypedBeyondABoxLimitIsCutThere)
     EXPECT_EQ(Stored()[0]["Comments"], QString(32, 'c'));
 }
 
-TEST_F(RecordCommands, AnEmojiAtTheLimitIsLeftOutWholeNeverHalved)
+TEST_P(RecordCommands, AnEmojiAtTheLimitIsLeftOutWholeNeverHalved)
 {
     Make_Catalogue();
     Open_Window();
@@ -190,7 +190,7 @@ TEST_F(RecordCommands, AnEmojiAtTheLimitIsLeftOutWholeNeverHalved)
     EXPECT_EQ(Stored()[0]["Artist"], QString(126, 'A') + emoji);
 }
 
-TEST_F(RecordCommands, NonLatinAndEmojiTextsAreStoredUnchanged)
+TEST_P(RecordCommands, NonLatinAndEmojiTextsAreStoredUnchanged)
 {
     Make_Catalogue();
     Open_Window();
@@ -206,11 +206,15 @@ TEST_F(RecordCommands, NonLatinAndEmojiTextsAreStoredUnchanged)
 }
 
 // A failing Add tells the operator, stores nothing, and the window goes on.
-TEST_F(RecordCommands, AFailingAddIsReportedAndStoresNothing)
+TEST_P(RecordCommands, AFailingAddIsReportedAndStoresNothing)
 {
     Make_Catalogue({Song("Kept")});
-    Sql(Catalogue()).Exec("CREATE TRIGGER refuse BEFORE INSERT ON Main "
-                          "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END;");
+    Sql(Catalogue()).Exec(Server() ? "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "$$ BEGIN RAISE EXCEPTION 'the disk refused'; END $$; "
+                                     "CREATE TRIGGER refuse BEFORE INSERT ON Main "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse();"
+                                   : "CREATE TRIGGER refuse BEFORE INSERT ON Main "
+                                     "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END;");
     Open_Window();
     Fill_Song(window, "New", "A");
     window->cmdAdd->click();
@@ -218,13 +222,13 @@ TEST_F(RecordCommands, AFailingAddIsReportedAndStoresNothing)
     EXPECT_TRUE(messages[0].text.contains("not added")) << messages[0].text.toStdString();
     EXPECT_EQ(Stored().size(), 1);
 
-    Sql(Catalogue()).Exec("DROP TRIGGER refuse;");
+    Sql(Catalogue()).Exec(Server() ? "DROP TRIGGER refuse ON Main;" : "DROP TRIGGER refuse;");
     window->cmdAdd->click();
     EXPECT_EQ(Stored().size(), 2) << "the next Add works";
     EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(RecordCommands, UpdateStoresTheBoxesIntoTheCurrentRecord)
+TEST_P(RecordCommands, UpdateStoresTheBoxesIntoTheCurrentRecord)
 {
     Make_Catalogue({Song("Alpha", "First"), Song("Beta", "Second")});
     Open_Window();
@@ -242,7 +246,7 @@ TEST_F(RecordCommands, UpdateStoresTheBoxesIntoTheCurrentRecord)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(RecordCommands, UpdateOfANonSongItemStoresTheNonSongValues)
+TEST_P(RecordCommands, UpdateOfANonSongItemStoresTheNonSongValues)
 {
     Record spot = Song("Car Wash Spot", "Studio");
     spot["ArtistType"] = "*SPOT*";
@@ -261,7 +265,7 @@ TEST_F(RecordCommands, UpdateOfANonSongItemStoresTheNonSongValues)
     EXPECT_EQ(window->CboRaceType->currentText(), "None");
 }
 
-TEST_F(RecordCommands, UpdateAppliesTheDefaultGenreBeforeTheNonSongRule)
+TEST_P(RecordCommands, UpdateAppliesTheDefaultGenreBeforeTheNonSongRule)
 {
     Make_Catalogue({Song("Weather at Six")});
     Open_Window();
@@ -273,7 +277,7 @@ TEST_F(RecordCommands, UpdateAppliesTheDefaultGenreBeforeTheNonSongRule)
 }
 
 // What the transfer from the tag editor does, then Update.
-TEST_F(RecordCommands, UpdateAfterANewRecordIsBegunStoresItAndShowsIt)
+TEST_P(RecordCommands, UpdateAfterANewRecordIsBegunStoresItAndShowsIt)
 {
     Make_Catalogue({Song("Alpha"), Song("Zulu")});
     Open_Window();
@@ -293,7 +297,7 @@ TEST_F(RecordCommands, UpdateAfterANewRecordIsBegunStoresItAndShowsIt)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 2");
 }
 
-TEST_F(RecordCommands, UpdateWithNoRecordCurrentChangesNothing)
+TEST_P(RecordCommands, UpdateWithNoRecordCurrentChangesNothing)
 {
     Make_Catalogue();
     Open_Window();
@@ -303,7 +307,7 @@ TEST_F(RecordCommands, UpdateWithNoRecordCurrentChangesNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(RecordCommands, DeleteAnsweredNoOrCancelChangesNothing)
+TEST_P(RecordCommands, DeleteAnsweredNoOrCancelChangesNothing)
 {
     Make_Catalogue({Song("Alpha"), Song("Beta")});
     Open_Window();
@@ -320,7 +324,7 @@ TEST_F(RecordCommands, DeleteAnsweredNoOrCancelChangesNothing)
     }
 }
 
-TEST_F(RecordCommands, DeleteMovesToTheNextRecord)
+TEST_P(RecordCommands, DeleteMovesToTheNextRecord)
 {
     Make_Catalogue({Song("Alpha"), Song("Beta"), Song("Gamma")});
     Open_Window();
@@ -331,7 +335,7 @@ TEST_F(RecordCommands, DeleteMovesToTheNextRecord)
     EXPECT_EQ(window->txtFields[0]->text(), "Beta");
 }
 
-TEST_F(RecordCommands, DeleteOfTheLastRecordShowsTheNewLast)
+TEST_P(RecordCommands, DeleteOfTheLastRecordShowsTheNewLast)
 {
     Make_Catalogue({Song("Alpha"), Song("Beta"), Song("Gamma")});
     Open_Window();
@@ -341,7 +345,7 @@ TEST_F(RecordCommands, DeleteOfTheLastRecordShowsTheNewLast)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 2");
 }
 
-TEST_F(RecordCommands, DeleteOfTheOnlyRecordEmptiesTheTable)
+TEST_P(RecordCommands, DeleteOfTheOnlyRecordEmptiesTheTable)
 {
     Make_Catalogue({Song("Only")});
     Open_Window();
@@ -354,7 +358,7 @@ TEST_F(RecordCommands, DeleteOfTheOnlyRecordEmptiesTheTable)
     EXPECT_EQ(messages.size(), 2);
 }
 
-TEST_F(RecordCommands, RefreshShowsRecordsStoredElsewhereAndMovesToTheLast)
+TEST_P(RecordCommands, RefreshShowsRecordsStoredElsewhereAndMovesToTheLast)
 {
     Make_Catalogue({Song("Beta")});
     Open_Window();
@@ -364,7 +368,7 @@ TEST_F(RecordCommands, RefreshShowsRecordsStoredElsewhereAndMovesToTheLast)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 2");
 }
 
-TEST_F(RecordCommands, RefreshDropsANewRecordNotYetStored)
+TEST_P(RecordCommands, RefreshDropsANewRecordNotYetStored)
 {
     Make_Catalogue({Song("Beta")});
     Open_Window();
@@ -375,7 +379,7 @@ TEST_F(RecordCommands, RefreshDropsANewRecordNotYetStored)
     EXPECT_EQ(Stored().size(), 1);
 }
 
-TEST_F(RecordCommands, SortShowsTheFirstRecordByTitle)
+TEST_P(RecordCommands, SortShowsTheFirstRecordByTitle)
 {
     Make_Catalogue({Song("beta"), Song("Alpha"), Song("Gamma")});
     Open_Window();
@@ -384,7 +388,7 @@ TEST_F(RecordCommands, SortShowsTheFirstRecordByTitle)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 1");
 }
 
-TEST_F(RecordCommands, RefreshAndSortOnAnEmptyTableMakeNoMove)
+TEST_P(RecordCommands, RefreshAndSortOnAnEmptyTableMakeNoMove)
 {
     Make_Catalogue();
     Open_Window();
@@ -394,7 +398,7 @@ TEST_F(RecordCommands, RefreshAndSortOnAnEmptyTableMakeNoMove)
     EXPECT_EQ(window->datPrimaryRS->caption(), "Record: 0");
 }
 
-TEST_F(RecordCommands, SortWithoutTheTitleIndexIsReportedAndChangesNothing)
+TEST_P(RecordCommands, SortWithoutTheTitleIndexIsReportedAndChangesNothing)
 {
     Make_Catalogue({Song("Beta"), Song("Alpha")});
     Sql(Catalogue()).Exec("DROP INDEX Title;");
@@ -406,7 +410,7 @@ TEST_F(RecordCommands, SortWithoutTheTitleIndexIsReportedAndChangesNothing)
     EXPECT_EQ(Stored().size(), 2);
 }
 
-TEST_F(RecordCommands, AFailingRefreshIsReportedAndTheWindowGoesOn)
+TEST_P(RecordCommands, AFailingRefreshIsReportedAndTheWindowGoesOn)
 {
     Make_Catalogue({Song("Beta")});
     Open_Window();
@@ -416,3 +420,5 @@ TEST_F(RecordCommands, AFailingRefreshIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(messages[0].text.contains("not read again")) << messages[0].text.toStdString();
     window->cmdClose->click();
 }
+
+INSTANTIATE_TEST_SUITE_P(, RecordCommands, Both_Engines, Engine_Name);
