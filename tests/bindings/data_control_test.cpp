@@ -7,24 +7,26 @@
 #include <QTest>
 
 #include "bindings/data_control.h"
-#include "support/catalogue_fixture.h"
+#include "support/test_catalogue.h"
 #include "support/test_folder.h"
 
 namespace {
 
-class DataControlTest : public ::testing::Test {
+class DataControlTest : public ::testing::TestWithParam<Engine> {
 protected:
-    DataControlTest()
+    void SetUp() override
     {
-        Run_Sql(file, "INSERT INTO Main (Title, Year, Duration, PathFilename) VALUES "
-                      "('Alpha', 1975, 215.2653, '/m/alpha.mp3'), ('Beta', 'c. 1980', NULL, NULL), "
-                      "('Gamma', NULL, 65.3, '/m/gamma.mp3')");
+        ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
+        // Year quoted, as the server's is text: the file's NUMERIC Year still takes it as a number.
+        catalogue.Run_Sql("INSERT INTO Main (Title, Year, Duration, PathFilename) VALUES "
+                          "('Alpha', '1975', 215.2653, '/m/alpha.mp3'), ('Beta', 'c. 1980', NULL, NULL), "
+                          "('Gamma', NULL, 65.3, '/m/gamma.mp3')");
         year.setEditable(true);
         control.Bind("title", &title);
         control.Bind("Year", &year);
         control.Bind("Duration", &duration);
         control.Bind("PathFilename", &path);
-        control.setDatabaseName(file);
+        control.setDatabaseName(catalogue.Name());
         QObject::connect(&control, &DataControl::Validate, [this](int action, bool& save) {
             validates << QString("%1:%2").arg(action).arg(save);
             save = save && keepEdits;
@@ -48,7 +50,7 @@ protected:
     }
 
     TestFolder folder;
-    QString file = Make_Catalogue(folder.file("musiclist.mdb"));
+    TestCatalogue catalogue{GetParam(), folder.path()};
     QLineEdit title, duration;
     QComboBox year;
     QPlainTextEdit path;
@@ -61,7 +63,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DataControlTest, ShowsTheCurrentRecordAndMovesWithItsButtons)
+TEST_P(DataControlTest, ShowsTheCurrentRecordAndMovesWithItsButtons)
 {
     EXPECT_EQ(control.caption(), " Record number");
     EXPECT_EQ(control.size(), QSize(181, 23));
@@ -91,7 +93,7 @@ TEST_F(DataControlTest, ShowsTheCurrentRecordAndMovesWithItsButtons)
     EXPECT_EQ(control.Recordset().AbsolutePosition(), 2);
 }
 
-TEST_F(DataControlTest, BarMoveSavesEditsUnlessValidateSaysNo)
+TEST_P(DataControlTest, BarMoveSavesEditsUnlessValidateSaysNo)
 {
     control.Refresh();
     title.setText("Alpha edited");
@@ -99,17 +101,17 @@ TEST_F(DataControlTest, BarMoveSavesEditsUnlessValidateSaysNo)
     Click("Next record");
     EXPECT_EQ(validates, QStringList{"3:1"});
     EXPECT_EQ(title.text(), "Beta");
-    EXPECT_EQ(Query_Sql(file, "SELECT Title || ' ' || Duration FROM Main WHERE ID = 1"),
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Title || ' ' || Duration FROM Main WHERE ID = 1"),
               QStringList{"Alpha edited 65.3"});
 
     keepEdits = false;
     title.setText("Beta dropped");
     Click("Next record");
     EXPECT_EQ(title.text(), "Gamma");
-    EXPECT_EQ(Query_Sql(file, "SELECT Title FROM Main WHERE ID = 2"), QStringList{"Beta"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Title FROM Main WHERE ID = 2"), QStringList{"Beta"});
 }
 
-TEST_F(DataControlTest, PendingNewRecordIsStoredByUpdateRecordOrDroppedByRefresh)
+TEST_P(DataControlTest, PendingNewRecordIsStoredByUpdateRecordOrDroppedByRefresh)
 {
     control.Refresh();
     control.Recordset().AddNew();
@@ -118,7 +120,7 @@ TEST_F(DataControlTest, PendingNewRecordIsStoredByUpdateRecordOrDroppedByRefresh
     title.setText("Dropped");
     control.Refresh();
     EXPECT_EQ(title.text(), "Alpha");
-    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"3"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main"), QStringList{"3"});
 
     control.Recordset().AddNew();
     title.setText("Delta");
@@ -129,36 +131,39 @@ TEST_F(DataControlTest, PendingNewRecordIsStoredByUpdateRecordOrDroppedByRefresh
     set.SetBookmark(set.LastModified());
     EXPECT_EQ(Shown(), (QStringList{"Delta", "", "206.9653", "/m/delta.mp3"}));
     EXPECT_EQ(set.AbsolutePosition(), 2);  // Alpha, Beta, Delta, Gamma
-    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"4"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main"), QStringList{"4"});
 
     // Moving with the bar stores a pending record too.
     set.AddNew();
     title.setText("Epsilon");
     Click("Next record");
-    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main WHERE Title = 'Epsilon'"), QStringList{"1"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main WHERE Title = 'Epsilon'"), QStringList{"1"});
 }
 
-TEST_F(DataControlTest, UpdateRecordStoresEveryBoxIntoTheCurrentRecord)
+TEST_P(DataControlTest, UpdateRecordStoresEveryBoxIntoTheCurrentRecord)
 {
     control.Refresh();
     control.Recordset().MoveNext();  // Beta
     year.setEditText("1981");
     duration.setText("");
     control.UpdateRecord();
-    EXPECT_EQ(Query_Sql(file, "SELECT Title || '|' || Year || '|' || typeof(Year) || '|' || typeof(Duration) "
-                              "FROM Main WHERE ID = 2"),
-              QStringList{"Beta|1981|integer|null"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Title || '|' || Year FROM Main WHERE ID = 2 AND Duration IS NULL"),
+              QStringList{"Beta|1981"});
+    if (GetParam() == Engine::File) {
+        EXPECT_EQ(catalogue.Query_Sql("SELECT typeof(Year) || '|' || typeof(Duration) FROM Main WHERE ID = 2"),
+                  QStringList{"integer|null"});
+    }
     EXPECT_EQ(control.Recordset().LastModified(), "2");
 }
 
-TEST_F(DataControlTest, FailureOfItsOwnWorkGoesToTheErrorEvent)
+TEST_P(DataControlTest, FailureOfItsOwnWorkGoesToTheErrorEvent)
 {
     control.Refresh();
     title.setText("Alpha edited");
-    Run_Sql(file, "DELETE FROM Main WHERE ID = 1");
+    catalogue.Run_Sql("DELETE FROM Main WHERE ID = 1");
     Click("Next record");
     EXPECT_EQ(errors, QList<int>{RecordDeleted});
-    EXPECT_TRUE(control.LastError().message.contains(file));
+    EXPECT_TRUE(control.LastError().message.contains(catalogue.Name()));
 
     control.setDatabaseName(folder.file("missing.mdb"));
     EXPECT_THROW(control.Refresh(), DbError);
@@ -167,7 +172,7 @@ TEST_F(DataControlTest, FailureOfItsOwnWorkGoesToTheErrorEvent)
 
 // Validate comes while the record being left is still current and shown;
 // Reposition once the new record is current and already in the boxes.
-TEST_F(DataControlTest, ValidateSeesTheOldRecordAndRepositionTheNewOneInTheBoxes)
+TEST_P(DataControlTest, ValidateSeesTheOldRecordAndRepositionTheNewOneInTheBoxes)
 {
     QStringList events;
     auto current = [this] {
@@ -206,7 +211,7 @@ TEST_F(DataControlTest, ValidateSeesTheOldRecordAndRepositionTheNewOneInTheBoxes
     }
 }
 
-TEST_F(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
+TEST_P(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
 {
     struct Case {
         const char* name;
@@ -232,7 +237,7 @@ TEST_F(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Run_Sql(file, "UPDATE Main SET Title = 'Alpha' WHERE ID = 1;"
+        catalogue.Run_Sql("UPDATE Main SET Title = 'Alpha' WHERE ID = 1;"
                       "DELETE FROM Main WHERE ID > 3");
         control.Refresh();
         c.edit();
@@ -240,7 +245,7 @@ TEST_F(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
         validates.clear();
         control.Close();
         EXPECT_EQ(validates, QStringList{c.validate});
-        EXPECT_EQ(Query_Sql(file, "SELECT Title FROM Main ORDER BY Title").join(", ").toStdString(),
+        EXPECT_EQ(catalogue.Query_Sql("SELECT Title FROM Main ORDER BY Title").join(", ").toStdString(),
                   c.titles.join(", ").toStdString());
         EXPECT_FALSE(control.IsOpen());
         EXPECT_THROW(control.Recordset(), DbError);
@@ -254,8 +259,10 @@ TEST_F(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
     // A store that fails on closing goes to the Error event.
     control.Refresh();
     title.setText("Alpha edited");
-    Run_Sql(file, "DELETE FROM Main WHERE ID = 1");
+    catalogue.Run_Sql("DELETE FROM Main WHERE ID = 1");
     control.Close();
     EXPECT_EQ(errors, QList<int>{RecordDeleted});
     EXPECT_FALSE(control.IsOpen());
 }
+
+INSTANTIATE_TEST_SUITE_P(, DataControlTest, Both_Engines, Engine_Name);

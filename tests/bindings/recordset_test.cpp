@@ -1,47 +1,52 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTest>
 
 #include "bindings/db_engine.h"
 #include "support/catalogue_fixture.h"
+#include "support/test_catalogue.h"
 #include "support/test_folder.h"
 
 namespace {
 
-class RecordsetTest : public ::testing::Test {
+int Error_Of(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const DbError& error) {
+        return error.number;
+    }
+    return 0;
+}
+
+class RecordsetTest : public ::testing::TestWithParam<Engine> {
 protected:
+    void SetUp() override { ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString(); }
     // Titles stored in this order; "b" twice, one with a capital.
     void Fill(const QStringList& titles)
     {
         QString sql;
         for (const QString& title : titles)
             sql += QString("INSERT INTO Main (Title, Artist) VALUES ('%1', 'by %1');").arg(title);
-        Run_Sql(file, sql);
+        catalogue.Run_Sql(sql);
     }
     std::unique_ptr<Recordset> Open()
     {
-        database = DBEngine::OpenDatabase(file);
+        database = DBEngine::OpenDatabase(catalogue.Name());
         return database->OpenRecordset("main");
     }
     QString Title(const Recordset& set) { return set.Field("Title").toString(); }
-    int Error_Of(const std::function<void()>& operation)
-    {
-        try {
-            operation();
-        } catch (const DbError& error) {
-            return error.number;
-        }
-        return 0;
-    }
+    bool On_File() const { return GetParam() == Engine::File; }
 
     TestFolder folder;
-    QString file = Make_Catalogue(folder.file("musiclist.mdb"));
+    TestCatalogue catalogue{GetParam(), folder.path()};
     std::unique_ptr<Database> database;
 };
 
 }  // namespace
 
-TEST_F(RecordsetTest, WalksByTitleThenIdBothWays)
+TEST_P(RecordsetTest, WalksByTitleThenIdBothWays)
 {
     Fill({"c", "B", "a", "b", "d"});  // ids 1..5
     auto set = Open();
@@ -64,7 +69,7 @@ TEST_F(RecordsetTest, WalksByTitleThenIdBothWays)
     EXPECT_EQ(set->RecordCount(), 5);
 }
 
-TEST_F(RecordsetTest, EqualTitlesAreUpdatedAndDeletedOnTheirOwn)
+TEST_P(RecordsetTest, EqualTitlesAreUpdatedAndDeletedOnTheirOwn)
 {
     Fill({"Same", "Same", "Other"});
     auto set = Open();
@@ -76,10 +81,10 @@ TEST_F(RecordsetTest, EqualTitlesAreUpdatedAndDeletedOnTheirOwn)
     set->MoveNext();  // Same, id 2
     EXPECT_EQ(set->Field("Artist").toString(), "by Same");
     set->Delete();
-    EXPECT_EQ(Query_Sql(file, "SELECT ID || Artist FROM Main WHERE Title = 'Same'"), QStringList{"1First"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT ID || Artist FROM Main WHERE Title = 'Same'"), QStringList{"1First"});
 }
 
-TEST_F(RecordsetTest, AddNewUpdateAndBookmark)
+TEST_P(RecordsetTest, AddNewUpdateAndBookmark)
 {
     Fill({"m"});
     auto set = Open();
@@ -94,7 +99,7 @@ TEST_F(RecordsetTest, AddNewUpdateAndBookmark)
     set->SetField("Duration", "");
     set->SetField("Year", 2024);
     set->SetField("Comments", QVariant());
-    EXPECT_EQ(Query_Sql(file, "SELECT count(*) FROM Main"), QStringList{"1"});  // held in memory
+    EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main"), QStringList{"1"});  // held in memory
     set->Update();
 
     EXPECT_FALSE(set->AddNewPending());
@@ -107,9 +112,13 @@ TEST_F(RecordsetTest, AddNewUpdateAndBookmark)
     EXPECT_EQ(set->Field("PlayTime").toDouble(), 206.9653);
     EXPECT_FALSE(set->Field("Duration").isValid());
     EXPECT_EQ(set->Field("Year").toLongLong(), 2024);
-    EXPECT_EQ(Query_Sql(file, "SELECT typeof(IntroTime) || typeof(Year) || typeof(Comments) FROM Main "
-                              "WHERE Title = 'a new'"),
-              QStringList{"realintegernull"});
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Year FROM Main WHERE Title = 'a new' AND Comments IS NULL"),
+              QStringList{"2024"});
+    if (On_File()) {
+        EXPECT_EQ(catalogue.Query_Sql("SELECT typeof(IntroTime) || typeof(Year) || typeof(Comments) FROM Main "
+                                      "WHERE Title = 'a new'"),
+                  QStringList{"realintegernull"});
+    }
 
     // Editing the title moves the record to its new place; it stays current.
     set->SetField("title", "z last");
@@ -120,7 +129,7 @@ TEST_F(RecordsetTest, AddNewUpdateAndBookmark)
     EXPECT_TRUE(set->EOF_());
 }
 
-TEST_F(RecordsetTest, YearKeepsTextThatIsNoNumber)
+TEST_P(RecordsetTest, YearKeepsTextThatIsNoNumber)
 {
     auto set = Open();
     for (const char* year : {"1975", "c. 1975"}) {
@@ -131,10 +140,14 @@ TEST_F(RecordsetTest, YearKeepsTextThatIsNoNumber)
         set->SetBookmark(set->LastModified());
         EXPECT_EQ(set->Field("Year").toString(), year);
     }
-    EXPECT_EQ(Query_Sql(file, "SELECT typeof(Year) FROM Main ORDER BY ID"), (QStringList{"integer", "text"}));
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Year FROM Main ORDER BY ID"), (QStringList{"1975", "c. 1975"}));
+    // The file's NUMERIC Year keeps a number as one; the server's Year is text.
+    if (On_File()) {
+        EXPECT_EQ(catalogue.Query_Sql("SELECT typeof(Year) FROM Main ORDER BY ID"), (QStringList{"integer", "text"}));
+    }
 }
 
-TEST_F(RecordsetTest, FailuresLeaveTheSetAsItWas)
+TEST_P(RecordsetTest, FailuresLeaveTheSetAsItWas)
 {
     Fill({"only"});
     auto set = Open();
@@ -149,20 +162,20 @@ TEST_F(RecordsetTest, FailuresLeaveTheSetAsItWas)
     // A refused new record stays pending, so it can be mended and stored.
     set->AddNew();
     set->SetField("Title", QVariant());
-    EXPECT_EQ(Error_Of([&] { set->Update(); }), 19);  // NOT NULL constraint
+    EXPECT_EQ(Error_Of([&] { set->Update(); }), On_File() ? 19 : Unexplained);  // NOT NULL constraint
     EXPECT_TRUE(set->AddNewPending());
     set->SetField("Title", "mended");
     set->Update();
     EXPECT_EQ(set->RecordCount(), 2);
 
     // Another program deleted the record being edited.
-    Run_Sql(file, "DELETE FROM Main WHERE Title = 'only'");
+    catalogue.Run_Sql("DELETE FROM Main WHERE Title = 'only'");
     set->SetField("Artist", "lost");
     EXPECT_EQ(Error_Of([&] { set->Update(); }), RecordDeleted);
     EXPECT_EQ(set->RecordCount(), 1);
 }
 
-TEST_F(RecordsetTest, DeleteKeepsTheCursorForTheNextMove)
+TEST_P(RecordsetTest, DeleteKeepsTheCursorForTheNextMove)
 {
     Fill({"a", "b", "c"});
     auto set = Open();
@@ -192,7 +205,7 @@ TEST_F(RecordsetTest, DeleteKeepsTheCursorForTheNextMove)
     EXPECT_EQ(set->AbsolutePosition(), -1);
 }
 
-TEST_F(RecordsetTest, SeesAnotherConnectionsRecords)
+TEST_P(RecordsetTest, SeesAnotherConnectionsRecords)
 {
     Fill({"b", "d"});
     auto set = Open();
@@ -200,7 +213,10 @@ TEST_F(RecordsetTest, SeesAnotherConnectionsRecords)
     EXPECT_EQ(set->AbsolutePosition(), 1);
     EXPECT_EQ(set->RecordCount(), 2);
 
+    const ChangeStamp before = set->Stamp();
     Fill({"a", "c", "e"});
+    // The file tells at once; the server's word of it comes a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(set->Stamp() == before); }, 10000));
     EXPECT_EQ(set->RecordCount(), 5);
     EXPECT_EQ(set->AbsolutePosition(), 3);  // d, after a, b, c
     set->MoveNext();
@@ -220,38 +236,57 @@ TEST_F(RecordsetTest, SeesAnotherConnectionsRecords)
     EXPECT_EQ(other->AbsolutePosition(), 5);
 }
 
-TEST_F(RecordsetTest, SortSelectsTheTitleIndex)
+TEST_P(RecordsetTest, SortSelectsTheTitleIndex)
 {
     Fill({"b", "a"});
     auto set = Open();
     set->MoveLast();
     set->SetIndex("title");
-    EXPECT_EQ(set->Index(), "Title");
+    EXPECT_EQ(set->Index(), On_File() ? "Title" : "title");  // as the catalogue names it: the server folds names
     EXPECT_EQ(Title(*set), "a");
 }
 
-TEST_F(RecordsetTest, ReadsNullsWrittenByTheSqliteTool)
+TEST_P(RecordsetTest, ReadsNullsWrittenByAnotherProgram)
 {
+    Fill({"x"});
+    catalogue.Run_Sql("INSERT INTO Main (Title) VALUES ('')");
+    auto set = Open();
+    EXPECT_EQ(Title(*set), "");
+    for (const QString& name : set->FieldNames()) {
+        if (name.compare("Title", Qt::CaseInsensitive) != 0) {
+            EXPECT_FALSE(set->Field(name).isValid()) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(set->FieldNames().size(), 16);
+    set->MoveNext();
+    EXPECT_EQ(set->Field("Artist").toString(), "by x");
+}
+
+// Text in a number field is something only the file can hold.
+TEST(RecordsetFile, ReadsValuesWrittenByTheSqliteTool)
+{
+    TestFolder folder;
+    const QString file = Make_Catalogue(folder.file("musiclist.mdb"));
     QProcess tool;
     tool.start("sqlite3", {file, "INSERT INTO Main (Title) VALUES (''); INSERT INTO Main (Title, Duration, Year) "
                                  "VALUES ('x', 'abc', 'c. 1975');"});
     ASSERT_TRUE(tool.waitForFinished(10000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
-    auto set = Open();
-    EXPECT_EQ(Title(*set), "");
+    auto database = DBEngine::OpenDatabase(file);
+    auto set = database->OpenRecordset("main");
+    EXPECT_EQ(set->Field("Title").toString(), "");
     for (const QString& name : set->FieldNames()) {
         if (name != "Title") {
             EXPECT_FALSE(set->Field(name).isValid()) << name.toStdString();
         }
     }
-    EXPECT_EQ(set->FieldNames().size(), 16);
     set->MoveNext();
     EXPECT_EQ(set->Field("Duration").toString(), "abc");
     EXPECT_EQ(set->Field("Year").toString(), "c. 1975");
 }
 
-TEST_F(RecordsetTest, NonLatinTextRoundTrips)
+TEST_P(RecordsetTest, NonLatinTextRoundTrips)
 {
     const QStringList titles{"Ça va — ça ira", "Катюша", "東京ブギウギ", "🎵 Song 🎸", "أغنية"};
     auto set = Open();
@@ -275,14 +310,14 @@ TEST_F(RecordsetTest, NonLatinTextRoundTrips)
 }
 
 // Enough records that positions far from both ends are counted the long way.
-TEST_F(RecordsetTest, PositionsHoldAnywhereAndAcrossDelete)
+TEST_P(RecordsetTest, PositionsHoldAnywhereAndAcrossDelete)
 {
-    Run_Sql(file, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
-                  "INSERT INTO Main (Title) SELECT printf('T%05d', (x * 7919) % 3001) FROM n");
+    catalogue.Run_Sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                  "INSERT INTO Main (Title) SELECT 'T' || (100000 + (x * 7919) % 3001) FROM n");
     auto set = Open();
     for (int id : {1, 2, 17, 1500, 2999, 3000}) {
         set->SetBookmark(QByteArray::number(id));
-        const QString expected = Query_Sql(file, QString("SELECT count(*) FROM Main WHERE (Title, ID) < "
+        const QString expected = catalogue.Query_Sql(QString("SELECT count(*) FROM Main WHERE (Title, ID) < "
                                                          "((SELECT Title FROM Main WHERE ID = %1), %1)")
                                                      .arg(id))
                                      .value(0);
@@ -292,7 +327,7 @@ TEST_F(RecordsetTest, PositionsHoldAnywhereAndAcrossDelete)
     for (int i = 0; i < 1500; ++i)
         set->MoveNext();
     EXPECT_EQ(set->AbsolutePosition(), 1500);
-    const QString successor = Query_Sql(file, "SELECT Title FROM Main ORDER BY Title, ID LIMIT 1 OFFSET 1501").value(0);
+    const QString successor = catalogue.Query_Sql("SELECT Title FROM Main ORDER BY Title, ID LIMIT 1 OFFSET 1501").value(0);
     set->Delete();
     set->MoveNext();
     EXPECT_EQ(Title(*set), successor);
@@ -319,9 +354,25 @@ TEST(RecordsetCount, CountsWithoutTheCounterTable)
     EXPECT_EQ(set->FieldNames(), (QStringList{"Title", "Artist"}));
 }
 
+// On the server: a catalogue whose counter no trigger keeps any more.
+TEST(RecordsetCount, CountsWithoutTheCounterTriggers)
+{
+    TestFolder folder;
+    const TestCatalogue catalogue(Engine::Server, folder.path());
+    ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
+    catalogue.Run_Sql("DROP TRIGGER MainCountInsert ON Main; DROP TRIGGER MainCountDelete ON Main;"
+                      "INSERT INTO Main (Title) VALUES ('a'), ('b')");
+    auto database = DBEngine::OpenDatabase(catalogue.Name());
+    auto set = database->OpenRecordset("main");
+    EXPECT_EQ(set->RecordCount(), 2);
+    set->Delete();
+    EXPECT_EQ(set->RecordCount(), 1);
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Records FROM MainCount"), QStringList{"0"});
+}
+
 // Own writes keep the known place of the current record without a recount;
 // the figures must equal a fresh count.
-TEST_F(RecordsetTest, OwnWritesKeepThePlaceRight)
+TEST_P(RecordsetTest, OwnWritesKeepThePlaceRight)
 {
     Fill({"b", "d", "f"});
     auto set = Open();
@@ -346,3 +397,5 @@ TEST_F(RecordsetTest, OwnWritesKeepThePlaceRight)
     fresh->SetBookmark(set->Bookmark());
     EXPECT_EQ(fresh->AbsolutePosition(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(, RecordsetTest, Both_Engines, Engine_Name);
