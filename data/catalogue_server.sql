@@ -28,6 +28,17 @@ CREATE INDEX Title ON Main (lower(Title), ID);
 -- A song's records by its file, so a rename finds the records to follow it.
 CREATE INDEX PathFilename ON Main (PathFilename);
 
+-- The three-letter pieces of every title (pg_trgm), so a find of a title
+-- holding a text reads only the titles that have all its pieces. A server
+-- without the extension goes on without it: finds then read titles in turn.
+DO $$
+BEGIN
+    CREATE EXTENSION IF NOT EXISTS pg_trgm;
+    CREATE INDEX TitleText ON Main USING gin (lower(Title) gin_trgm_ops);
+EXCEPTION WHEN OTHERS THEN
+    RAISE NOTICE 'No index of title pieces: %', SQLERRM;
+END $$;
+
 -- The number of records, kept by triggers, so the count never walks the table.
 CREATE TABLE MainCount (Records bigint NOT NULL);
 INSERT INTO MainCount SELECT count(*) FROM Main;

@@ -15,6 +15,13 @@ QString Key_Compare_Sql(const DbConnection& connection, const QString& compariso
         .arg(first + 1);
 }
 
+QString Like_Pattern_Holding(const QString& text)
+{
+    QString pattern = text;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + pattern + u'%';
+}
+
 QString Sql_Name(const QString& name)
 {
     QString quoted = name;

@@ -115,6 +115,12 @@ public:
     virtual bool Count_Kept() = 0;
     // Whether the index TitleText of every title's three-letter pieces is there.
     virtual bool Has_Title_Pieces() = 0;
+    // With that index: the value to bind for a text's pieces; the count, at
+    // most ?2, of the titles having the pieces at ?1; the condition that a
+    // row's title has them (it may still not hold the text itself).
+    virtual QString Title_Pieces(const QString& text) const = 0;
+    virtual QString Titles_With_Pieces_Count() const = 0;
+    virtual QString Title_Has_Pieces(const QString& place) const = 0;
 
 protected:
     virtual std::unique_ptr<DbCursor> New_Cursor(const QString& sql) = 0;
@@ -129,6 +135,13 @@ private:
 // The record order's key of a row of Main, (Title, ID), compared
 // ("<", ">=") with the key bound at ?first and ?first+1.
 QString Key_Compare_Sql(const DbConnection& connection, const QString& comparison, int first);
+
+// The letters of a piece in the index of title pieces.
+inline constexpr int Title_Piece_Letters = 3;
+
+// A LIKE pattern (escaped by '\') of the titles that hold `text` anywhere;
+// no sign of the text is a pattern.
+QString Like_Pattern_Holding(const QString& text);
 
 // Quotes a name for use in SQL.
 QString Sql_Name(const QString& name);

@@ -438,5 +438,22 @@ bool PgConnection::Count_Kept()
 
 bool PgConnection::Has_Title_Pieces()
 {
-    return false;
+    return Main_Index(QStringLiteral("TitleText")).has_value();
+}
+
+// The trigram index (pg_trgm) serves LIKE itself: the pieces are the pattern.
+QString PgConnection::Title_Pieces(const QString& text) const
+{
+    return Like_Pattern_Holding(text);
+}
+
+QString PgConnection::Titles_With_Pieces_Count() const
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?2) AS holding")
+        .arg(Title_Like(QStringLiteral("?1")));
+}
+
+QString PgConnection::Title_Has_Pieces(const QString& place) const
+{
+    return Title_Like(place);
 }

@@ -464,15 +464,6 @@ std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
 
 namespace {
 
-// LIKE folds ASCII letters only, as NOCASE does; the text's own signs are
-// escaped so that they match only themselves.
-QString Holding_Pattern(const QString& text)
-{
-    QString pattern = text;
-    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    return u'%' + pattern + u'%';
-}
-
 // The records after `after` (from the first when none), up to and including
 // `through` when given: the WHERE terms and their values from ?first on.
 QString Key_Range(const DbConnection& connection, const std::optional<RecordKey>& after,
@@ -489,33 +480,12 @@ QString Key_Range(const DbConnection& connection, const std::optional<RecordKey>
     return terms;
 }
 
-constexpr int Title_Piece_Letters = 3;
-
-// Pieces of three letters that together cover the text, each quoted so that
-// no sign in it is a query word. The index keeps no positions: a title with
-// all the pieces may still not hold the text, so LIKE has the last word.
-QString Title_Pieces_Query(const QString& text)
-{
-    const QList<uint> letters = text.toUcs4();
-    QStringList pieces;
-    auto piece = [&](qsizetype at) {
-        QString letters3 = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData() + at),
-                                             Title_Piece_Letters);
-        pieces << u'"' + letters3.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    };
-    for (qsizetype at = 0; at + Title_Piece_Letters <= letters.size(); at += Title_Piece_Letters)
-        piece(at);
-    if (letters.size() % Title_Piece_Letters != 0)
-        piece(letters.size() - Title_Piece_Letters);
-    return pieces.join(QStringLiteral(" AND "));
-}
-
 }  // namespace
 
 Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
                                                     const std::optional<RecordKey>& through, int rows) const
 {
-    QVariantList values{Holding_Pattern(text), rows};
+    QVariantList values{Like_Pattern_Holding(text), rows};
     const QString range = Key_Range(*connection_, after, through, 3, values);
     auto statement = connection_->Prepare(
         QStringLiteral("SELECT ID, Title, %1 FROM Main WHERE %2 ORDER BY %3, ID LIMIT ?2")
@@ -540,9 +510,8 @@ bool Recordset::Title_Pieces_Serve(const QString& text) const
         return false;
     if (!connection_->Has_Title_Pieces())
         return false;
-    auto titles = connection_->Prepare(QStringLiteral(
-        "SELECT count(*) FROM (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1 LIMIT ?2)"));
-    titles.Bind(1, Title_Pieces_Query(text));
+    auto titles = connection_->Prepare(connection_->Titles_With_Pieces_Count());
+    titles.Bind(1, connection_->Title_Pieces(text));
     titles.Bind(2, Most_Titles_With_Pieces + 1);
     titles.Step();
     return titles.Integer(0) <= Most_Titles_With_Pieces;
@@ -551,12 +520,12 @@ bool Recordset::Title_Pieces_Serve(const QString& text) const
 std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,
                                                         const std::optional<RecordKey>& through) const
 {
-    QVariantList values{Title_Pieces_Query(text), Holding_Pattern(text)};
+    QVariantList values{connection_->Title_Pieces(text), Like_Pattern_Holding(text)};
     const QString range = Key_Range(*connection_, after, through, 3, values);
     auto statement = connection_->Prepare(
-        QStringLiteral("SELECT ID FROM Main WHERE ID IN (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1) "
-                       "AND Title LIKE ?2 ESCAPE '\\' AND ") +
-        range + QStringLiteral(" ORDER BY Title, ID LIMIT 1"));
+        QStringLiteral("SELECT ID FROM Main WHERE %1 AND %2 AND %3 ORDER BY %4, ID LIMIT 1")
+            .arg(connection_->Title_Has_Pieces(QStringLiteral("?1")), connection_->Title_Like(QStringLiteral("?2")),
+                 range, connection_->Title_Key()));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
     if (!statement.Step())

@@ -218,6 +218,35 @@ bool SqliteConnection::Has_Title_Pieces()
     return In_Schema(QStringLiteral("table"), QStringLiteral("TitleText"));
 }
 
+// Pieces of three letters that together cover the text, each quoted so that
+// no sign in it is a query word. The index keeps no positions: a title with
+// all the pieces may still not hold the text, so LIKE has the last word.
+QString SqliteConnection::Title_Pieces(const QString& text) const
+{
+    const QList<uint> letters = text.toUcs4();
+    QStringList pieces;
+    auto piece = [&](qsizetype at) {
+        QString letters3 = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData() + at),
+                                             Title_Piece_Letters);
+        pieces << u'"' + letters3.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    };
+    for (qsizetype at = 0; at + Title_Piece_Letters <= letters.size(); at += Title_Piece_Letters)
+        piece(at);
+    if (letters.size() % Title_Piece_Letters != 0)
+        piece(letters.size() - Title_Piece_Letters);
+    return pieces.join(QStringLiteral(" AND "));
+}
+
+QString SqliteConnection::Titles_With_Pieces_Count() const
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM TitleText WHERE TitleText MATCH ?1 LIMIT ?2)");
+}
+
+QString SqliteConnection::Title_Has_Pieces(const QString& place) const
+{
+    return QStringLiteral("ID IN (SELECT rowid FROM TitleText WHERE TitleText MATCH %1)").arg(place);
+}
+
 bool SqliteConnection::In_Schema(const QString& type, const QString& name)
 {
     auto present = Prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2 COLLATE NOCASE"));

@@ -30,6 +30,9 @@ public:
     std::optional<QString> Main_Index(const QString& name) override;
     bool Count_Kept() override;
     bool Has_Title_Pieces() override;
+    QString Title_Pieces(const QString& text) const override;
+    QString Titles_With_Pieces_Count() const override;
+    QString Title_Has_Pieces(const QString& place) const override;
 
     // Throws the DbError for SQLite's result `code`; `doing` names the
     // operation ("store the record").

@@ -121,3 +121,25 @@ TEST(CatalogueEngines, TheSettingsLineNamesTheCatalogue)
     EXPECT_EQ(Catalogue_Name(), folder.file("musiclist.mdb"));
     Set_Catalogue_Folder({});
 }
+
+TEST(CatalogueEngines, TheServerFindsATextAnywhereAsTheFileDoes)
+{
+    TestFolder folder;
+    const TestCatalogue file(Engine::File, folder.path());
+    const TestCatalogue server(Engine::Server, folder.path());
+    ASSERT_TRUE(server.Ready()) << server.Error().toStdString();
+    for (const TestCatalogue* catalogue : {&file, &server})
+        for (const QString& title : Hard_Titles + QStringList{"Ultra Painting", "A Train Song", "ÜBER alles", "50% off"})
+            catalogue->Run_Sql("INSERT INTO Main (Title) VALUES ('" + QString(title).replace('\'', "''") + "')");
+    auto fileSet = DBEngine::OpenDatabase(file.Name())->OpenRecordset("Main");
+    auto serverSet = DBEngine::OpenDatabase(server.Name())->OpenRecordset("Main");
+    ASSERT_TRUE(serverSet->Title_Pieces_Serve("train")) << "the server has the index of title pieces";
+    for (const QString& text : QStringList{"train", "TRAIN", "über", "ber", "% o", "b'c", "zzz", "a\tb", "smile"}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(serverSet->Title_Pieces_Serve(text), fileSet->Title_Pieces_Serve(text));
+        EXPECT_EQ(serverSet->Find_Title_Holding(text, std::nullopt, std::nullopt),
+                  fileSet->Find_Title_Holding(text, std::nullopt, std::nullopt));
+        const auto fileScan = fileSet->Scan_Titles_Holding(text, std::nullopt, std::nullopt, 100);
+        EXPECT_EQ(serverSet->Scan_Titles_Holding(text, std::nullopt, std::nullopt, 100).found, fileScan.found);
+    }
+}
