@@ -245,7 +245,20 @@ void DataControl::Store_Boxes()
 {
     for (const Binding& binding : bindings_)
         recordset_->SetField(binding.field, Box_Text(binding.box));
-    recordset_->Update();
+    try {
+        recordset_->Update();
+    } catch (const DbError& error) {
+        // Another program changed the record: the boxes not typed in show
+        // its values, so storing again keeps them and puts only the typing
+        // over them.
+        if (error.number == RecordChanged) {
+            try {
+                Reread_Current();
+            } catch (const DbError&) {
+            }
+        }
+        throw;
+    }
 }
 
 void DataControl::Show_Current()

@@ -74,6 +74,9 @@ public:
     // current again and LastModified names the new one). The boxes then show
     // the current record as stored; raises Reposition. Throws DbError, e.g.
     // NoCurrentRecord when no record is current and none pending.
+    // When another program changed the record since it was shown, nothing is
+    // stored (RecordChanged): the boxes typed in keep their text, the others
+    // show the stored values, and a second UpdateRecord stores them.
     void UpdateRecord();
     // The window is closing: raises Validate(ActionClose) and stores the
     // bound boxes as a move with the bar would, then lets go of the catalogue

@@ -88,8 +88,9 @@ public:
 
     // Records in the table now: the counter table MainCount that the schema's
     // triggers keep, or count(*) in a catalogue without it. Cached; re-read
-    // when this or another connection changed the file (PRAGMA data_version,
-    // total_changes).
+    // when this or another connection changed the catalogue (a file's PRAGMA
+    // data_version; a server's notice, which comes a moment after the other
+    // workstation's write returned).
     long long RecordCount() const;
     // Where the catalogue stands: it moves when this or another connection
     // changed it.

@@ -182,16 +182,19 @@ TEST_P(LostUpdate, DataControlKeepsTheTypedBoxesWhenRefused)
     control.Recordset().SetBookmark("2");
     EXPECT_EQ(artist.text(), "Ann");
 
+    // B changes a field no box shows and one that a box shows but A left alone.
     B_Sets("Comments", "second");
+    B_Sets("Title", "Song (B)");
     artist.setText("Ada");
     duration.setText("1:05.3");
     EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), RecordChanged);
-    EXPECT_EQ((QStringList{title.text(), artist.text(), duration.text()}), (QStringList{"Song", "Ada", "1:05.3"}));
+    EXPECT_EQ((QStringList{title.text(), artist.text(), duration.text()}), (QStringList{"Song (B)", "Ada", "1:05.3"}));
     EXPECT_EQ(Stored("Artist").toString(), "Ann");
 
     EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
-    EXPECT_EQ((QStringList{title.text(), artist.text(), duration.text()}), (QStringList{"Song", "Ada", "65.3"}));
-    EXPECT_EQ(Stored("Artist").toString() + "|" + Stored("Comments").toString(), "Ada|second");
+    EXPECT_EQ((QStringList{title.text(), artist.text(), duration.text()}), (QStringList{"Song (B)", "Ada", "65.3"}));
+    EXPECT_EQ(Stored("Artist").toString() + "|" + Stored("Comments").toString() + "|" + Stored("Title").toString(),
+              "Ada|second|Song (B)");
 }
 
 INSTANTIATE_TEST_SUITE_P(, LostUpdate, Both_Engines, Engine_Name);
