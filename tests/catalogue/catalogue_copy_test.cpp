@@ -68,21 +68,20 @@ std::vector<Row> Read_Rows(const QString& file)
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &select, nullptr) != SQLITE_OK)
         ADD_FAILURE() << "cannot read " << file.toStdString() << ": " << sqlite3_errmsg(db);
     while (select && sqlite3_step(select) == SQLITE_ROW) {
-        Row row;
+        Row row(16);
         for (int i = 0; i < 16; ++i) {
             switch (sqlite3_column_type(select, i)) {
             case SQLITE_INTEGER:
-                row.push_back(qint64(sqlite3_column_int64(select, i)));
+                row[i].emplace<qint64>(sqlite3_column_int64(select, i));
                 break;
             case SQLITE_FLOAT:
-                row.push_back(sqlite3_column_double(select, i));
+                row[i].emplace<double>(sqlite3_column_double(select, i));
                 break;
             case SQLITE_NULL:
-                row.push_back(std::monostate());
                 break;
             default:
-                row.push_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
-                                         sqlite3_column_bytes(select, i)));
+                row[i].emplace<QByteArray>(reinterpret_cast<const char*>(sqlite3_column_text(select, i)),
+                                           sqlite3_column_bytes(select, i));
             }
         }
         rows.push_back(row);
