@@ -1,24 +1,20 @@
 // Random command sequences on the catalogue window, checked after every step
-// against a plain model of table Main: what the file holds (read through a
-// connection of its own), which record the window shows, its boxes and its
+// against a plain model of table Main: what the catalogue holds, a file or a
+// database server (read through a connection of its own), which record the window shows, its boxes and its
 // caption. The steps include finds by title and renames that records follow.
 // Fixed seeds, so a failure prints the seed and the steps that led to it and
 // replays the same way.
-#include "bindings/clock.h"
+#include "catalogue_window_fixture.h"
+
 #include "bindings/data_control.h"
-#include "bindings/message_box.h"
 #include "bindings/mouse_pointer.h"
 #include "bindings/recordset.h"
-#include "catalogue/catalogue_file.h"
 #include "catalogue/find_box.h"
 #include "catalogue/follow_rename.h"
-#include "catalogue/frm_music_db.h"
 #include "tag_editor/frm_first.h"
 
-#include "support/catalogue_fixture.h"
 #include "support/fake_player.h"
 #include "support/test_scale.h"
-#include "support/test_folder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,8 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -414,32 +408,19 @@ frmMusicDB* Open_Catalogue_Window()
     return nullptr;
 }
 
-// ---- The file, read as another program would
+// ---- The catalogue, read as another program would
 
-std::vector<Row> Table_Rows(sqlite3* db)
+std::vector<Row> Table_Rows(Sql& sql)
 {
+    const QList<qlonglong> ids = sql.Ids();
+    const QList<Record> records = sql.Records();
     std::vector<Row> rows;
-    sqlite3_stmt* statement = nullptr;
-    QString sql = "SELECT ID";
-    for (const char* name : Field_Names)
-        sql += QString(", ") + name;
-    sql += " FROM Main ORDER BY Title, ID";
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        Row row{sqlite3_column_int64(statement, 0), {}};
-        for (int f = 0; f < Field_Count; ++f) {
-            switch (sqlite3_column_type(statement, f + 1)) {
-            case SQLITE_INTEGER: row.values[f] = qlonglong(sqlite3_column_int64(statement, f + 1)); break;
-            case SQLITE_FLOAT: row.values[f] = sqlite3_column_double(statement, f + 1); break;
-            case SQLITE_NULL: break;
-            default:
-                row.values[f] = QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement, f + 1)));
-            }
-        }
+    for (int i = 0; i < records.size() && i < ids.size(); ++i) {
+        Row row{ids[i], {}};
+        for (int f = 0; f < Field_Count; ++f)
+            row.values[f] = records[i][Field_Names[f]];
         rows.push_back(row);
     }
-    sqlite3_finalize(statement);
     return rows;
 }
 
@@ -447,13 +428,14 @@ std::vector<Row> Table_Rows(sqlite3* db)
 
 class Sequence {
 public:
-    Sequence(unsigned seed, const QString& folder, FrmFirst& editor, FakePlayer& player)
-        : seed_(seed), random_(seed), folder_(folder), editor_(editor), player_(player)
+    Sequence(unsigned seed, Engine engine, const QString& folder, FrmFirst& editor, FakePlayer& player)
+        : seed_(seed), random_(seed), editor_(editor), player_(player),
+          catalogue_(engine, folder), db_(catalogue_.Name())
     {
-        QDir().mkpath(folder);
+        if (!catalogue_.Ready())
+            ADD_FAILURE() << catalogue_.Error().toStdString();
         Set_Catalogue_Folder(folder);
-        const QString file = Make_Catalogue(folder + "/musiclist.mdb");
-        sqlite3_open(file.toUtf8().constData(), &db_);
+        catalogue_.Use_In_Settings();
         Seed_Records();
         Set_Message_Answerer([this](const MessageShown& shown) {
             messages_ << shown.text;
@@ -467,7 +449,6 @@ public:
             window_->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Set_Message_Answerer({});
-        sqlite3_close(db_);
     }
 
     // Runs the steps; false (and a test failure naming the seed) at the first
@@ -503,14 +484,7 @@ private:
             Values v;
             v[Title] = Cut(Title, Pick_From(Titles()));
             v[Artist] = Cut(Artist, Pick_From(Artists()));
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db_, "INSERT INTO Main (Title, Artist) VALUES (?1, ?2)", -1, &statement, nullptr);
-            for (int f : {Title, Artist}) {
-                const QByteArray text = v[f].toString().toUtf8();
-                sqlite3_bind_text(statement, f + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            }
-            sqlite3_step(statement);
-            sqlite3_finalize(statement);
+            db_.Insert({{"Title", v[Title]}, {"Artist", v[Artist]}});
             model_.Insert(v);
         }
         Log(QString("seeded %1 records").arg(count));
@@ -794,7 +768,7 @@ private:
                                               rename.times ? " with new marks" : ""));
         if (Chance(30))
             Type_Some();
-        const FollowResult result = Follow_Rename(folder_ + "/musiclist.mdb", rename);
+        const FollowResult result = Follow_Rename(catalogue_.Name(), rename);
         frmMusicDB::Records_Followed_Rename(rename, result.followed);
         if (!result.failure.isEmpty())
             ADD_FAILURE() << "the records did not follow: " << result.failure.toStdString();
@@ -934,10 +908,10 @@ private:
 
     unsigned seed_;
     std::mt19937 random_;
-    QString folder_;
     FrmFirst& editor_;
     FakePlayer& player_;
-    sqlite3* db_ = nullptr;
+    TestCatalogue catalogue_;
+    Sql db_;
     QPointer<frmMusicDB> window_;
     Model model_;
     QStringList messages_;
@@ -948,25 +922,29 @@ private:
 
 }  // namespace
 
-TEST(CatalogueModel, RandomCommandSequencesKeepEveryRecordTheModelHolds)
+using CatalogueModel = CatalogueWindowTest;
+
+TEST_P(CatalogueModel, RandomCommandSequencesKeepEveryRecordTheModelHolds)
 {
-    TestFolder folder;
-    Set_Today(QDate(Current_Year, 7, 4));
     FakePlayer player;
     FrmFirst editor(player);
     editor.Timer1->stop();
 
+    // Each step's round trips to the server take several times a file's.
+    const unsigned count = Server() ? Scaled(15) : Sequences;
     int failed = 0;
     long long steps = 0;
     int sequences = 0;
-    for (unsigned seed = 1; seed <= Sequences && failed < 3; ++seed) {
-        Sequence sequence(seed, folder.file(QString("run%1").arg(seed)), editor, player);
+    for (unsigned seed = 1; seed <= count && failed < 3; ++seed) {
+        const QString run = folder.file(QString("run%1").arg(seed));
+        QDir().mkpath(run);
+        Sequence sequence(seed, Kind(), run, editor, player);
         if (!sequence.Run(Steps_Per_Sequence))
             ++failed;
         steps += sequence.Steps_Run();
         ++sequences;
     }
     std::printf("catalogue model: %d sequences, %lld steps checked\n", sequences, steps);
-    Set_Catalogue_Folder({});
-    Set_Today({});
 }
+
+INSTANTIATE_TEST_SUITE_P(, CatalogueModel, Both_Engines, Engine_Name);

@@ -57,6 +57,13 @@ protected:
         EXPECT_EQ(artistsAsked, (QStringList{"Second", "Other"}));
     }
 
+    // Within 1 s, with a margin for a busy machine.
+    bool Caption_Becomes(const QString& caption)
+    {
+        QTest::qWaitFor([&] { return window->datPrimaryRS->caption() == caption; }, 3000);
+        return window->datPrimaryRS->caption() == caption;
+    }
+
     QStringList artistsAsked;
 };
 
@@ -133,13 +140,14 @@ TEST_P(CatalogueSharing, TheCaptionFollowsOthersAdditionsAndDeletions)
     window->txtFields[1]->setText("Typed");
 
     catalogue->Run_Sql("INSERT INTO Main (Title, Artist) VALUES ('Apple', 'Them'), ('apricot', 'Them')");
-    QTRY_COMPARE_WITH_TIMEOUT(window->datPrimaryRS->caption(), QString("Record: 4"), 3000);
+    // QTRY_ macros return quietly from a failing GoogleTest test: wait, then assert.
+    EXPECT_TRUE(Caption_Becomes("Record: 4"));
     EXPECT_EQ(window->datPrimaryRS->Recordset().Bookmark(), shown);
     EXPECT_EQ(window->txtFields[0]->text(), "Zebra");
     EXPECT_EQ(window->txtFields[1]->text(), "Typed");
 
     catalogue->Run_Sql("DELETE FROM Main WHERE Title <> 'Zebra'");
-    QTRY_COMPARE_WITH_TIMEOUT(window->datPrimaryRS->caption(), QString("Record: 1"), 3000);
+    EXPECT_TRUE(Caption_Becomes("Record: 1"));
     EXPECT_EQ(window->datPrimaryRS->Recordset().Bookmark(), shown);
     EXPECT_EQ(window->txtFields[1]->text(), "Typed");
     EXPECT_EQ(Stored()[0]["Artist"], "Someone") << "nothing typed was stored";
