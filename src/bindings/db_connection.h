@@ -92,6 +92,10 @@ public:
     virtual QString Same_Value(const QString& field, const QString& place) const = 0;
     // a before b in the record order.
     virtual bool Key_Less(const RecordKey& a, const RecordKey& b) = 0;
+    // SQL giving every ?1-th key (Title, ID) of the record order from the
+    // first, in order, in one pass; empty where stepping through the index
+    // with OFFSET inside the engine is faster.
+    virtual QString Every_Nth_Key() const = 0;
 
     // A transaction that writes: taken at once (waiting out another
     // writer's), committed, or rolled back (never throws).

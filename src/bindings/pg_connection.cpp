@@ -367,6 +367,15 @@ bool PgConnection::Key_Less(const RecordKey& a, const RecordKey& b)
     return order != 0 ? order < 0 : a.id.toLongLong() < b.id.toLongLong();
 }
 
+// One pass over the index: stepping with OFFSET costs a round trip and a read
+// of every skipped row from the table.
+QString PgConnection::Every_Nth_Key() const
+{
+    return QStringLiteral(
+        "SELECT Title, ID FROM (SELECT Title, ID, row_number() OVER (ORDER BY lower(Title), ID) AS place FROM Main) "
+        "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place");
+}
+
 void PgConnection::Begin_Write()
 {
     Be_Connected();

@@ -48,6 +48,14 @@ void PositionIndex::Build()
     checkpoints_.clear();
     builtAt_.reset();
     ReadSnapshot snapshot(*connection_);
+    if (const QString everyNth = connection_->Every_Nth_Key(); !everyNth.isEmpty()) {
+        auto keys = connection_->Prepare(everyNth);
+        keys.Bind(1, spacing_);
+        for (long long before = 0; auto key = Read_Key(keys); before += spacing_)
+            checkpoints_.push_back({*key, before});
+        builtAt_ = connection_->Changes();
+        return;
+    }
     const QString order = connection_->Title_Key();
     const QString bound = connection_->Title_Key_Of(QStringLiteral("?1"));
     auto first = connection_->Prepare(QStringLiteral("SELECT Title, ID FROM Main ORDER BY %1, ID LIMIT 1").arg(order));
@@ -90,9 +98,15 @@ long long PositionIndex::Position(const RecordKey& key)
         counted = count.Integer(0);
     } else {
         const Checkpoint& from = *(after - 1);
-        auto count = connection_->Prepare(QStringLiteral("SELECT count(*) FROM Main WHERE %1 AND %2")
-                                              .arg(Key_Compare_Sql(*connection_, QStringLiteral(">="), 1),
-                                                   Key_Compare_Sql(*connection_, QStringLiteral("<"), 3)));
+        // The bounds on the title alone let the server's planner see how
+        // narrow the range is; the row comparisons alone it takes for wide.
+        const QString title = connection_->Title_Key();
+        auto count = connection_->Prepare(
+            QStringLiteral("SELECT count(*) FROM Main WHERE %1 >= %2 AND %1 <= %3 AND %4 AND %5")
+                .arg(title, connection_->Title_Key_Of(QStringLiteral("?1")),
+                     connection_->Title_Key_Of(QStringLiteral("?3")),
+                     Key_Compare_Sql(*connection_, QStringLiteral(">="), 1),
+                     Key_Compare_Sql(*connection_, QStringLiteral("<"), 3)));
         count.Bind(1, from.key.title).Bind(2, from.key.id).Bind(3, key.title).Bind(4, key.id).Step();
         before = from.before;
         counted = count.Integer(0);

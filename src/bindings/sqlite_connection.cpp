@@ -158,6 +158,11 @@ bool SqliteConnection::Key_Less(const RecordKey& a, const RecordKey& b)
     return statement.Integer(0) != 0;
 }
 
+QString SqliteConnection::Every_Nth_Key() const
+{
+    return {};
+}
+
 void SqliteConnection::Begin_Write()
 {
     Prepare(QStringLiteral("BEGIN IMMEDIATE")).Run();
