@@ -60,8 +60,7 @@ protected:
     // Within 1 s, with a margin for a busy machine.
     bool Caption_Becomes(const QString& caption)
     {
-        QTest::qWaitFor([&] { return window->datPrimaryRS->caption() == caption; }, 3000);
-        return window->datPrimaryRS->caption() == caption;
+        return QTest::qWaitFor([&] { return window->datPrimaryRS->caption() == caption; }, 3000);
     }
 
     QStringList artistsAsked;

@@ -204,14 +204,15 @@ TEST_P(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
     Type("XN");
     ASSERT_EQ(Shown(), "Z last");  // no title begins with it
     Press(Qt::Key_F3);             // from the first record on, past the wrap
-    QTRY_COMPARE_WITH_TIMEOUT(Shown(), std::string("M xneedle"), 20000);
+    // QTRY_ macros return quietly from a failing GoogleTest test: wait, then assert.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown() == "M xneedle"; }, 20000)) << Shown();
     Press(Qt::Key_F3);  // found only there: around to itself
-    QTRY_VERIFY_WITH_TIMEOUT(window->findBox->text()->styleSheet().isEmpty(), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findBox->text()->styleSheet().isEmpty(); }, 20000));
     EXPECT_EQ(Shown(), "M xneedle");
 
     Type("qx");
     Press(Qt::Key_F3);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->findBox->text()->styleSheet().isEmpty(), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findBox->text()->styleSheet().isEmpty(); }, 20000));
     EXPECT_EQ(Shown(), "M xneedle");
 
     // A keystroke ends the search going on: its find is the last word.
