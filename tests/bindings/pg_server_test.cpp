@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +112,51 @@ TEST(PgServerStart, FailureGivesTheServerLog)
     EXPECT_TRUE(QString(failures.GetTestPartResult(0).message()).contains("shared_buffers"))
         << failures.GetTestPartResult(0).message();
     EXPECT_TRUE(server.Error().contains("invalid value for parameter")) << server.Error().toStdString();
+}
+
+// False once the process is gone or waits as a zombie for its parent.
+bool Alive(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+TEST(PgServerStart, ServerEndsWithTestsThatDie)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        PgServer server;
+        QFile pidFile(server.Folder() + "/data/postmaster.pid");
+        const QByteArray postmaster = pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed() : "";
+        const QByteArray said = QFile::encodeName(server.Folder()) + ' ' + postmaster;
+        (void)!write(ends[1], said.constData(), said.size());
+        raise(SIGKILL);  // as a crash would: no destructor runs
+    }
+    close(ends[1]);
+    QByteArray said;
+    char buffer[256];
+    for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, got);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    const QList<QByteArray> parts = said.split(' ');
+    ASSERT_EQ(parts.size(), 2) << said.toStdString();
+    const QString folder = QFile::decodeName(parts[0]);
+    const pid_t postmaster = parts[1].toInt();
+    ASSERT_GT(postmaster, 0) << said.toStdString();
+
+    QElapsedTimer timer;
+    timer.start();
+    while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)
+        QThread::msleep(20);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(Alive(postmaster));
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +97,49 @@ Outcome Run(const QString& program, const QStringList& arguments, const QString&
     return outcome;
 }
 
+// Should the tests die before the destructor runs (a crash, a runner's kill),
+// a process of its own ends the server and removes the folder. It waits on a
+// socket that only the tests hold: a byte on it is the destructor's word that
+// all is in hand; the end of the stream, that the tests are gone. It leaves
+// the tests' session and process tree, so a kill of them misses it.
+int Start_Watchdog(const QString& folder, const QString& pidFile)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return -1;
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray pidName = QFile::encodeName(pidFile);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (fork() != 0)
+            _exit(0);
+        dup2(ends[0], 0);
+        close_range(1, ~0U, 0);
+        char byte = 0;
+        ssize_t got = 0;
+        while ((got = read(0, &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (got > 0)
+            _exit(0);
+        const int file = open(pidName.constData(), O_RDONLY);
+        char text[32] = {};
+        if (file >= 0 && read(file, text, sizeof text - 1) > 0) {
+            pid_t postmaster = 0;
+            for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
+                postmaster = postmaster * 10 + (*c - '0');
+            if (postmaster > 0)
+                kill(postmaster, SIGQUIT);  // an immediate shutdown
+        }
+        execl("/bin/rm", "rm", "-rf", folderName.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return ends[1];
+}
+
 QString Tail(const QString& path, int lines)
 {
     QFile file(path);
@@ -156,6 +201,10 @@ PgServer::~PgServer()
     if (running_)
         Run(bin_ + "/pg_ctl", {"stop", "-D", Data(), "-m", "immediate", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)},
             Folder(), folder_.filePath("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
+    if (watchdog_ >= 0) {
+        send(watchdog_, "x", 1, MSG_NOSIGNAL);
+        close(watchdog_);
+    }
 }
 
 PgServer& PgServer::Shared()
@@ -175,6 +224,7 @@ bool PgServer::Initialize()
         error_ = "the temporary folder's path is too long for a socket: " + Folder();
         return false;
     }
+    watchdog_ = Start_Watchdog(Folder(), Data() + "/postmaster.pid");
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
         if (!nobody || chown(QFile::encodeName(Folder()).constData(), nobody->pw_uid, nobody->pw_gid) != 0) {

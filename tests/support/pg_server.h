@@ -7,7 +7,8 @@
 // A PostgreSQL server of its own for the tests: a fresh cluster in a temporary
 // folder, reached only through a Unix socket in that folder (no TCP port),
 // superuser `brindle`. When the tests run as root the server runs as `nobody`,
-// since PostgreSQL refuses root. Stopped and removed with the object.
+// since PostgreSQL refuses root. Stopped and removed with the object, or by a
+// watchdog process when the tests die without running the destructor.
 //
 // One server serves a whole test suite; each test takes a fresh database:
 //
@@ -62,4 +63,5 @@ private:
     QStringList password_users_;
     bool catalogue_template_ = false;
     int databases_ = 0;
+    int watchdog_ = -1;  // see Start_Watchdog
 };
