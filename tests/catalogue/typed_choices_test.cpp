@@ -115,7 +115,7 @@ TEST_F(TypedChoices, OnlyAPickFromTheTop40ListWritesTheComments)
     // Picks: from the popup list, and with the arrow keys.
     top40->setFocus();
     top40->showPopup();
-    QTRY_VERIFY(top40->view()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top40->view()->isVisible(); }));
     top40->view()->setCurrentIndex(top40->model()->index(42, 0));
     QTest::keyClick(top40->view(), Qt::Key_Return);
     EXPECT_EQ(window->txtFields[2]->text(), "DOWN");

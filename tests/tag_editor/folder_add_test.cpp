@@ -249,7 +249,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     const QPoint at = list->visualItemRect(sub).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &click);
-    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
     EXPECT_EQ(messages[0].text, "1 added, 0 already in the catalogue, 0 could not be read");
     EXPECT_EQ(Stored("Title"), QStringList{"Inner"});
 
@@ -261,7 +261,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     const QPoint current = list->visualItemRect(list->item(list->currentRow())).center();
     QContextMenuEvent again(QContextMenuEvent::Mouse, current, list->viewport()->mapToGlobal(current));
     QApplication::sendEvent(list->viewport(), &again);
-    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 20000));
     EXPECT_EQ(messages[1].text, "1 added, 1 already in the catalogue, 0 could not be read");
 }
 
@@ -272,7 +272,7 @@ TEST_F(FolderAddTest, TheProgressWindowsCancelStopsBeforeTheNextBatch)
     FolderAddWindow* window = FolderAddWindow::Run(nullptr, music, false);
     ASSERT_NE(window, nullptr);
     window->cancel->click();  // before the first batch
-    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
     EXPECT_EQ(messages[0].text, "Cancelled. What was added before stays in the catalogue.\n"
                                 "0 added, 0 already in the catalogue, 0 could not be read");
     EXPECT_TRUE(Stored("Title").isEmpty());

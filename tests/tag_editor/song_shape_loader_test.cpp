@@ -62,7 +62,7 @@ TEST_F(SongShapeLoaderTest, MadeOnceThenFoundAgainAfterTheProgramsRename)
     EXPECT_NEAR(made.Seconds(), 20.0, 0.02);
     EXPECT_EQ(loader.Ending().kind, EndingKind::Cold);
     EXPECT_NEAR(loader.Ending().begins, 20.0, 0.5);
-    QTRY_COMPARE_WITH_TIMEOUT(Entries().size(), 1, Wait_Ms);  // written on a thread of its own
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Wait_Ms));  // written on a thread of its own
 
     ASSERT_TRUE(QFile::rename(song, songs.file("Morning Tide`0.5~1.0.wav")));
     EXPECT_TRUE(Load_Whole(songs.file("Morning Tide`0.5~1.0.wav")));
@@ -102,7 +102,7 @@ TEST_F(SongShapeLoaderTest, ALoadWhileDecodingDropsTheFirstSong)
     loader.Load(songs.file("Long.wav"));
     loader.Load(shortSong);
     ASSERT_TRUE(done.wait(Wait_Ms));
-    QTRY_COMPARE_WITH_TIMEOUT(Entries().size(), 1, Wait_Ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Wait_Ms));
     QTest::qWait(200);
     EXPECT_EQ(done.count(), 1);
     EXPECT_NEAR(loader.Summary().Seconds(), 20.0, 0.02);
