@@ -230,8 +230,6 @@ TEST_P(FindTitle, ASearchLongerThanASliceGoesOnBetweenEvents)
 // title pieces in the same turn, by the same rule as reading every title.
 TEST_P(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
 {
-    if (Server())
-        GTEST_SKIP() << "only the file has the index of title pieces";
     Make_Catalogue({Song("A first"), Song("M xneedle"), Song("Say \"Yes\" now"), Song("Ultra Painting"),
                     Song("Grand über Alles"), Song("Y train"), Song("Z last")});
     Add_Fillers(*catalogue);
