@@ -411,7 +411,13 @@ void PgConnection::End_Snapshot()
     if (!ownSnapshot_)
         return;
     ownSnapshot_ = false;
-    Commit();
+    inTransaction_ = false;
+    try {
+        Run("COMMIT");
+    } catch (const DbError&) {
+        Rollback();
+        throw;
+    }
 }
 
 QList<DbConnection::Field> PgConnection::Main_Fields()

@@ -177,13 +177,20 @@ frmMusicDB::frmMusicDB()
 // the record shown, and what the operator typed, stay as they are.
 void frmMusicDB::Follow_Other_Changes()
 {
-    if (!datPrimaryRS->IsOpen())
+    // Counting a place far from both ends of a large catalogue that others
+    // keep changing costs a pass over its index: then the caption follows
+    // less often, so the window stays free for the operator.
+    constexpr qint64 Idle_Per_Busy = 20;
+    if (!datPrimaryRS->IsOpen() || (sinceCaption_.isValid() && sinceCaption_.elapsed() < Idle_Per_Busy * captionCostMs_))
         return;
     try {
         const ChangeStamp stamp = datPrimaryRS->Recordset().Stamp();
         if (stamp == captionStamp_)
             return;
+        sinceCaption_.start();
         Show_Caption();
+        captionCostMs_ = sinceCaption_.elapsed();
+        sinceCaption_.start();
     } catch (const DbError&) {
         // Unreachable now: the next command says so.
     }

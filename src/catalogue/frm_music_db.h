@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "bindings/position_index.h"
@@ -134,6 +135,8 @@ private:
 
     std::unique_ptr<Recordset> recset;
     ChangeStamp captionStamp_;  // the catalogue as the caption's place was counted
+    QElapsedTimer sinceCaption_;   // since others' changes were last followed
+    qint64 captionCostMs_ = 0;     // what following them cost then
 
     // The search for a title holding a text, read in slices between events.
     int search_ = 0;  // the search going on; a new one or a keystroke ends it
