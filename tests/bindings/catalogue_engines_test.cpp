@@ -8,6 +8,9 @@
 #include "bindings/db_engine.h"
 #include "bindings/pg_connection.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/follow_rename.h"
+#include "support/audio_fixtures.h"
+#include "tag_editor/folder_add.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
 
@@ -143,3 +146,56 @@ TEST(CatalogueEngines, TheServerFindsATextAnywhereAsTheFileDoes)
         EXPECT_EQ(serverSet->Scan_Titles_Holding(text, std::nullopt, std::nullopt, 100).found, fileScan.found);
     }
 }
+
+namespace {
+
+class CatalogueUsers : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
+        QDir().mkpath(music);
+    }
+    QString Song(const QString& name, double seconds)
+    {
+        QFile file(music + '/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Make_Wav(seconds));
+        return file.fileName();
+    }
+
+    TestFolder folder;
+    TestCatalogue catalogue{GetParam(), folder.path()};
+    QString music = folder.file("music");
+};
+
+}  // namespace
+
+// Folder add and the rename's follow take the catalogue by its name alone.
+TEST_P(CatalogueUsers, AFolderAddAndARenameWorkOnEitherEngine)
+{
+    const QString marked = Song("One`8.3~12.5.wav", 20);
+    const QString plain = Song("Two.wav", 2);
+    for (int pass = 0; pass < 2; ++pass) {
+        FolderAdd add(music, false, catalogue.Name(), 2003);
+        add.Start();
+        while (add.Next_Batch()) {
+        }
+        EXPECT_EQ(add.Stopped(), "");
+        EXPECT_EQ(add.Added(), pass == 0 ? 2 : 0);
+        EXPECT_EQ(add.Already(), pass == 0 ? 0 : 2);
+    }
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Title || '|' || IntroTime || '|' || Ovlaptime FROM Main WHERE PathFilename = '" +
+                                  marked + "'"),
+              QStringList{"One|8.3|12.5"});
+
+    const QString renamed = music + "/Two`1.5.wav";
+    const FollowResult follow = Follow_Rename(catalogue.Name(), {plain, renamed, FollowedTimes{"1.5", "", "0.5"}});
+    EXPECT_EQ(follow.failure, "");
+    EXPECT_EQ(follow.followed.size(), 1);
+    EXPECT_EQ(catalogue.Query_Sql("SELECT PathFilename || '|' || IntroTime || '|' || coalesce(Ovlaptime, -1) || '|' || "
+                                  "PlayTime FROM Main WHERE Title = 'Two'"),
+              QStringList{renamed + "|1.5|-1|0.5"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, CatalogueUsers, Both_Engines, Engine_Name);
