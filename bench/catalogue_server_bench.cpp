@@ -214,8 +214,6 @@ int main(int argc, char** argv)
         // A psql process connecting and running the same statements, less its own start.
         const QString statements =
             "SET lock_timeout = '3s'; LISTEN catalogue_changed; "
-            "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = "
-            "'main' AND column_name IN ('id', 'title'); "
             "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = current_schema() AND "
             "table_name = 'main' ORDER BY ordinal_position; "
             "SELECT to_regclass('maincount') IS NOT NULL AND (SELECT count(*) FROM pg_trigger WHERE tgrelid = "
@@ -294,27 +292,14 @@ int main(int argc, char** argv)
             fresh->SetBookmark(QByteArray::number(middle[i][0].toLongLong()));
             ours.push_back(Time_Ms([&] { fresh->AbsolutePosition(); }));
         }
-        // The same chain in psql, each step's key carried by \gset. The place
-        // asked costs three counts besides; see below.
+        // The same pass in psql, in a snapshot as the engine reads it.
         const long long steps = (records + Spacing - 1) / Spacing;
-        QStringList build{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;", "EXECUTE first \\gset"};
-        for (long long s = 0; s < steps; ++s) {
-            build << "EXECUTE same(:'title', :'id') \\gset";
-            if (s + 1 < steps)
-                build << "EXECUTE next(:'title', :skip) \\gset";
-        }
-        build << "COMMIT;";
+        const QStringList build{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;",
+                                "EXECUTE pass(" + QString::number(Spacing) + ");", "COMMIT;"};
         QStringList executes;
         for (int i = 0; i < Builds; ++i)
             executes << build;
-        const std::map<QString, QString> prepared{
-            {"first", QStringLiteral("SELECT Title AS title, ID AS id FROM Main ORDER BY %1, ID LIMIT 1").arg(key)},
-            {"same", QStringLiteral("SELECT count(*) + %3 AS skip FROM Main WHERE %1 = %2 AND ID < ?2")
-                         .arg(key, bound)
-                         .arg(Spacing)},
-            {"next", QStringLiteral("SELECT Title AS title, ID AS id FROM Main WHERE %1 >= %2 ORDER BY %1, ID LIMIT 1 "
-                                    "OFFSET ?2")
-                         .arg(key, bound)}};
+        const std::map<QString, QString> prepared{{"pass", connection.Every_Nth_Key()}};
         Print("AbsolutePosition, first (builds)", ours,
               Sums(Psql_Times(catalogue, prepared, executes), size_t(build.size())));
         Out() << "  (" << steps << " checkpoints; psql's figure is the pass alone)" << Qt::endl;
@@ -348,8 +333,9 @@ int main(int argc, char** argv)
         const std::map<QString, QString> prepared{
             {"before", near.arg(Key_Compare_Sql(connection, "<", 1))},
             {"after", near.arg(Key_Compare_Sql(connection, ">=", 1))},
-            {"between", "SELECT count(*) FROM Main WHERE " + Key_Compare_Sql(connection, ">=", 1) + " AND " +
-                            Key_Compare_Sql(connection, "<", 3)}};
+            {"between", QStringLiteral("SELECT count(*) FROM Main WHERE %1 >= %2 AND %1 <= %3 AND %4 AND %5")
+                            .arg(key, connection.Title_Key_Of("?1"), connection.Title_Key_Of("?3"),
+                                 Key_Compare_Sql(connection, ">=", 1), Key_Compare_Sql(connection, "<", 3))}};
         Print("AbsolutePosition, middle, built", Steady(ours), Steady(Sums(Psql_Times(catalogue, prepared, executes), 3)));
     }
 

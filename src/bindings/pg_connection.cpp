@@ -203,12 +203,11 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
     }
     connection->Start_Session();
 
-    auto table = connection->Prepare(QStringLiteral(
-        "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
-        "AND table_name = 'main' AND column_name IN ('id', 'title')"));
-    table.Step();
-    const long long fields = table.Integer(0);
-    if (fields == 0)
+    int fields = 0;
+    const QList<Field> all = connection->Main_Fields();
+    for (const Field& field : all)
+        fields += field.name == QLatin1String("id") || field.name == QLatin1String("title") ? 1 : 0;
+    if (all.isEmpty())
         throw DbError{TableNotFound, QStringLiteral("The catalogue %1 is not a catalogue: it has no table Main.")
                                          .arg(connection->FileName())};
     if (fields != 2)

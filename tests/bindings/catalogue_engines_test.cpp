@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/follow_rename.h"
 #include "support/audio_fixtures.h"
+#include "support/pg_server.h"
 #include "tag_editor/folder_add.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
@@ -199,3 +200,31 @@ TEST_P(CatalogueUsers, AFolderAddAndARenameWorkOnEitherEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(, CatalogueUsers, Both_Engines, Engine_Name);
+
+TEST(CatalogueEngines, AServerDatabaseWithoutTheCatalogueIsRefusedUntouched)
+{
+    PgServer& server = PgServer::Shared();
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    const QString empty = server.New_Database();
+    const QString other = server.New_Database();
+    server.Run_Sql(other, "CREATE TABLE Main (ID bigint, Name text)");
+    const struct {
+        QString database;
+        int number;
+        QString says;
+    } cases[] = {
+        {empty, TableNotFound, "it has no table Main."},
+        {other, NotACatalogue, "its table Main has no field ID or Title."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database.toStdString());
+        try {
+            DBEngine::OpenDatabase(c.database);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.number, c.number);
+            EXPECT_EQ(error.message, "The catalogue " + c.database + " is not a catalogue: " + c.says);
+        }
+    }
+    EXPECT_EQ(server.Query_Sql(empty, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), QStringList{"0"});
+}
