@@ -214,8 +214,10 @@ int main(int argc, char** argv)
         // A psql process connecting and running the same statements, less its own start.
         const QString statements =
             "SET lock_timeout = '3s'; LISTEN catalogue_changed; "
-            "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = current_schema() AND "
-            "table_name = 'main' ORDER BY ordinal_position; "
+            "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+            "to_regclass('main') AND attnum > 0 AND NOT attisdropped ORDER BY attnum; "
+            "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+            "to_regclass('main') AND attnum > 0 AND NOT attisdropped ORDER BY attnum; "
             "SELECT to_regclass('maincount') IS NOT NULL AND (SELECT count(*) FROM pg_trigger WHERE tgrelid = "
             "to_regclass('main') AND tgname IN ('maincountinsert', 'maincountdelete')) = 2; " +
             select + forward + ";";

@@ -422,9 +422,10 @@ void PgConnection::End_Snapshot()
 QList<DbConnection::Field> PgConnection::Main_Fields()
 {
     QList<Field> fields;
+    // The catalog itself: information_schema's views cost some 10 ms to plan.
     auto columns = Prepare(QStringLiteral(
-        "SELECT column_name, data_type FROM information_schema.columns WHERE table_schema = current_schema() "
-        "AND table_name = 'main' ORDER BY ordinal_position"));
+        "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = to_regclass('main') "
+        "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"));
     while (columns.Step())
         fields.append({columns.Column(0).toString(), columns.Column(1).toString()});
     return fields;
