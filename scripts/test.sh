@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite headless,
-# then the same suite under AddressSanitizer and UBSan, then a minute of fuzzing.
+# then checks the Debian package. With --deep, instead: the randomized tests at
+# full size, the benchmarks' build, the suite under AddressSanitizer and UBSan,
+# and a minute of fuzzing (what CI runs after the quick stage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
+jobs=$(nproc)
+# Most tests spend their time waiting on a player, a lock or a server rather
+# than computing: two at a time per core keeps the cores busy.
+test_jobs=$((jobs * 2))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-(cd build && ctest --output-on-failure --parallel 2)
-# The Debian package, checked without installing it.
-bash scripts/check_package.sh build
+
+if [ "${1:-}" != "--deep" ]; then
+  (cd build && ctest --output-on-failure --parallel "$test_jobs")
+  # The Debian package, checked without installing it.
+  bash scripts/check_package.sh build
+  exit 0
+fi
+
+# The whole suite again with the randomized and heavy tests at their full size.
+(cd build && BRINDLE_TEST_SCALE=100 ctest --output-on-failure --parallel "$test_jobs")
+cmake --build build --target benchmarks
 
 # Any sanitizer report fails its test. Full allocation stacks, so that the
 # suppressions (system libraries' own leaks, each proven in the file) match
@@ -21,7 +35,7 @@ cmake --build build-asan
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=12:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure --parallel 2)
+  ctest --output-on-failure --parallel "$jobs")
 
 # One minute of libFuzzer over the name and number functions; a crash or a
 # broken promise fails the run. New inputs go to the build folder only.

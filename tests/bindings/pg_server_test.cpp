@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <pwd.h>
@@ -57,8 +58,11 @@ TEST_F(PgServerTest, NewCatalogueHoldsTheEmptySchemaOnASocketOnly)
     }
 }
 
-TEST_F(PgServerTest, StopAndStartKeepTheData)
+// On a server of its own: the shared one serves other tests meanwhile.
+TEST(PgServerStart, StopAndStartKeepTheData)
 {
+    PgServer server;
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
     const QString catalogue = server.New_Catalogue();
     server.Run_Sql(catalogue, "INSERT INTO main (title, duration) VALUES ('Kept', 215.2653)");
 
@@ -151,6 +155,38 @@ TEST(PgServerStart, ServerEndsWithTestsThatDie)
     const pid_t postmaster = parts[1].toInt();
     ASSERT_GT(postmaster, 0) << said.toStdString();
 
+    QElapsedTimer timer;
+    timer.start();
+    while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)
+        QThread::msleep(20);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(Alive(postmaster));
+}
+
+// The server a CTest run shares ends with the run, even when the run is killed
+// before its cleanup.
+TEST(PgServerStart, TheRunsServerEndsWhenTheRunIsGone)
+{
+    const pid_t runner = fork();
+    if (runner == 0) {
+        pause();
+        _exit(0);
+    }
+    QTemporaryDir place;
+    const QString pathFile = place.filePath("run-server");
+    QString error;
+    ASSERT_TRUE(PgServer::Start_Run_Server(pathFile, runner, error)) << error.toStdString();
+    QFile path(pathFile);
+    ASSERT_TRUE(path.open(QIODevice::ReadOnly));
+    const QString folder = QFile::decodeName(path.readAll());
+    QFile pidFile(folder + "/data/postmaster.pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t postmaster = pidFile.readLine().trimmed().toInt();
+    ASSERT_GT(postmaster, 0);
+    EXPECT_TRUE(Alive(postmaster));
+
+    kill(runner, SIGKILL);
+    waitpid(runner, nullptr, 0);
     QElapsedTimer timer;
     timer.start();
     while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)

@@ -264,11 +264,11 @@ TEST_F(CatalogueCopyTest, PasswordIsNeverPrinted)
 {
     const QString source = Source_File({Song("Secretly", qint64(1984))});
     const QString database = server.New_Database();
-    server.Add_Password_User("presenter", "Sesame-4711");
+    server.Add_Password_User("producer", "Sesame-4711");
     const QString name = database.section("dbname=", 1).section(' ', 0, 0);
-    server.Run_Sql(server.Connection_String("postgres"), "ALTER DATABASE " + name + " OWNER TO presenter");
-    const QString keywords = server.Connection_String(name, "presenter") + " password=Sesame-4711";
-    const QString uri = "postgresql://presenter:Sesame-4711@" + QUrl::toPercentEncoding(server.Folder()) + "/" + name;
+    server.Run_Sql(server.Connection_String("postgres"), "ALTER DATABASE " + name + " OWNER TO producer");
+    const QString keywords = server.Connection_String(name, "producer") + " password=Sesame-4711";
+    const QString uri = "postgresql://producer:Sesame-4711@" + QUrl::toPercentEncoding(server.Folder()) + "/" + name;
 
     const struct {
         QStringList arguments;
@@ -276,8 +276,8 @@ TEST_F(CatalogueCopyTest, PasswordIsNeverPrinted)
     } runs[] = {
         {{"copy", source, keywords}, 0},
         {{"copy", "--add", source, uri}, 0},
-        {{"copy", "--add", source, server.Connection_String(name, "presenter") + " password=Sesame-4711-wrong"}, 1},
-        {{"copy", source, "postgresql://presenter:Sesame-4711%zz@" + QUrl::toPercentEncoding(server.Folder())}, 1},
+        {{"copy", "--add", source, server.Connection_String(name, "producer") + " password=Sesame-4711-wrong"}, 1},
+        {{"copy", source, "postgresql://producer:Sesame-4711%zz@" + QUrl::toPercentEncoding(server.Folder())}, 1},
         {{"copy", "host=/nowhere password=Sesame-4711 unknown=1", database}, 1},
     };
     for (const auto& run : runs) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int Kills = Scaled(30);
+const int Kills = Scaled(30);
 
 struct Command {
     QString kind;  // ADD, UPD or NEW

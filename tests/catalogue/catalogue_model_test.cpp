@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int Sequences = Scaled(150);
+const int Sequences = Scaled(150);
 constexpr int Steps_Per_Sequence = 60;
 constexpr int Current_Year = 2003;
 

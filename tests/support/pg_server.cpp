@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -26,7 +27,10 @@ namespace {
 // Each wait is some three times the longest seen on a busy 2-core machine.
 constexpr int Initdb_Timeout_Ms = 60'000;
 constexpr int Pg_Ctl_Timeout_S = 30;
-constexpr int Reload_Timeout_Ms = 10'000;
+// Roles in this group must give their password, even through the socket.
+const QString Password_Group = QStringLiteral("password_users");
+const QString Access_Rules = QStringLiteral("local all +password_users scram-sha-256\n"
+                                            "local all all trust\n");
 
 // Copying the template's files takes half the time of the default, which
 // writes every page to the log; with fsync off its checkpoints cost nothing.
@@ -188,19 +192,73 @@ PGresult* Execute(const QString& connection, const QString& sql)
     return result;
 }
 
+// The run's server ends with the run: a process of its own, outside the
+// run's process tree, stops it and removes its folder once `runner` is gone
+// (a finished or killed CTest); it ends by itself when the folder is removed.
+void Start_Run_Watchdog(const QString& folder, pid_t runner)
+{
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray pidName = QFile::encodeName(folder + "/data/postmaster.pid");
+    const pid_t child = fork();
+    if (child != 0) {
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        return;
+    }
+    setsid();
+    if (fork() != 0)
+        _exit(0);
+    close_range(0, ~0U, 0);
+    while (kill(runner, 0) == 0 || errno == EPERM) {
+        if (access(folderName.constData(), F_OK) != 0)
+            _exit(0);
+        sleep(1);
+    }
+    const int file = open(pidName.constData(), O_RDONLY);
+    char text[32] = {};
+    if (file >= 0 && read(file, text, sizeof text - 1) > 0) {
+        pid_t postmaster = 0;
+        for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
+            postmaster = postmaster * 10 + (*c - '0');
+        if (postmaster > 0)
+            kill(postmaster, SIGQUIT);
+    }
+    execl("/bin/rm", "rm", "-rf", folderName.constData(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+QString Read_Run_Folder(const QString& pathFile)
+{
+    QFile file(pathFile);
+    return file.open(QIODevice::ReadOnly) ? QFile::decodeName(file.readAll().trimmed()) : QString();
+}
+
 }  // namespace
 
-PgServer::PgServer() : folder_(QDir::tempPath() + QStringLiteral("/brindle-pg-XXXXXX"))
+PgServer::PgServer() : temporary_(std::in_place, QDir::tempPath() + QStringLiteral("/brindle-pg-XXXXXX"))
 {
+    folder_ = temporary_->path();
     if (!Initialize())
         ADD_FAILURE() << "The test server did not start: " << error_.toStdString();
 }
 
+PgServer::PgServer(Attach, const QString& folder) : folder_(folder)
+{
+    running_ = Find_Programs() && PQping(Connection_String("postgres").toUtf8().constData()) == PQPING_OK;
+    if (!running_ && error_.isEmpty())
+        error_ = "the run's test server in " + folder + " does not answer";
+}
+
 PgServer::~PgServer()
 {
+    if (!temporary_) {
+        for (const QString& name : databases_)
+            Run_Sql(Connection_String("postgres"), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        return;
+    }
     if (running_)
         Run(bin_ + "/pg_ctl", {"stop", "-D", Data(), "-m", "immediate", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)},
-            Folder(), folder_.filePath("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
+            Folder(), File("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
     if (watchdog_ >= 0) {
         send(watchdog_, "x", 1, MSG_NOSIGNAL);
         close(watchdog_);
@@ -209,14 +267,63 @@ PgServer::~PgServer()
 
 PgServer& PgServer::Shared()
 {
-    static PgServer server;
+    static PgServer server = [] {
+        const QString pathFile = qEnvironmentVariable("BRINDLE_TEST_PG");
+        return pathFile.isEmpty() ? PgServer() : PgServer(Attach{}, Read_Run_Folder(pathFile));
+    }();
     return server;
+}
+
+bool PgServer::Start_Run_Server(const QString& pathFile, int runner, QString& error)
+{
+    Stop_Run_Server(pathFile);  // one left by an earlier run
+    PgServer server;
+    if (!server.running_) {
+        error = server.error_;
+        return false;
+    }
+    server.temporary_->setAutoRemove(false);
+    server.running_ = false;  // the object's end must leave it running
+    Start_Run_Watchdog(server.Folder(), runner);
+    QFile file(pathFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QFile::encodeName(server.Folder())) < 0) {
+        error = "cannot write " + pathFile;
+        return false;
+    }
+    return true;
+}
+
+void PgServer::Stop_Run_Server(const QString& pathFile)
+{
+    const QString folder = Read_Run_Folder(pathFile);
+    QFile::remove(pathFile);
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    PgServer server(Attach{}, folder);
+    if (!server.bin_.isEmpty())
+        Run(server.bin_ + "/pg_ctl",
+            {"stop", "-D", server.Data(), "-m", "immediate", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)}, folder,
+            "/dev/null", (Pg_Ctl_Timeout_S + 10) * 1000);
+    QDir(folder).removeRecursively();
+}
+
+bool PgServer::Find_Programs()
+{
+    QProcess config;
+    config.start(QStringLiteral("pg_config"), {QStringLiteral("--bindir")});
+    config.waitForFinished(10'000);
+    bin_ = QString::fromLocal8Bit(config.readAllStandardOutput()).trimmed();
+    if (config.exitCode() == 0 && QFile::exists(bin_ + "/initdb"))
+        return true;
+    error_ = "no PostgreSQL server programs (pg_config --bindir): " + config.errorString();
+    bin_.clear();
+    return false;
 }
 
 bool PgServer::Initialize()
 {
-    if (!folder_.isValid()) {
-        error_ = "cannot make a temporary folder: " + folder_.errorString();
+    if (!temporary_->isValid()) {
+        error_ = "cannot make a temporary folder: " + temporary_->errorString();
         return false;
     }
     // The socket's whole path must fit in sockaddr_un (107 bytes).
@@ -232,42 +339,52 @@ bool PgServer::Initialize()
             return false;
         }
     }
-    const Outcome config = Run(QStandardPaths::findExecutable("pg_config"), {"--bindir"}, Folder(),
-                               folder_.filePath("tool.log"), 10'000);
-    bin_ = config.output.trimmed();
-    if (config.code != 0 || !QFile::exists(bin_ + "/initdb")) {
-        error_ = "no PostgreSQL server programs (pg_config --bindir): " + config.output;
+    if (!Find_Programs())
         return false;
-    }
     const Outcome initdb = Run(bin_ + "/initdb",
                                {"-D", Data(), "-U", "brindle", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync",
                                 "--auth=trust", "--no-instructions"},
-                               Folder(), folder_.filePath("tool.log"), Initdb_Timeout_Ms);
+                               Folder(), File("tool.log"), Initdb_Timeout_Ms);
     if (initdb.code != 0) {
         error_ = "initdb failed:\n" + initdb.output;
         return false;
     }
     QFile config_file(Data() + "/postgresql.conf");
-    if (!config_file.open(QIODevice::Append)) {
-        error_ = "cannot write " + config_file.fileName();
+    QFile rules(Data() + "/pg_hba.conf");
+    if (!config_file.open(QIODevice::Append) || !rules.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error_ = "cannot write the server's configuration in " + Data();
         return false;
     }
+    // Many test programs at once each hold a few connections.
     config_file.write(QStringLiteral("listen_addresses = ''\n"
                                      "unix_socket_directories = '%1'\n"
+                                     "max_connections = 300\n"
                                      "fsync = off\n")
                           .arg(Folder())
                           .toUtf8());
     config_file.close();
-    Write_Access_Rules();
-    return Start();
+    rules.write(Access_Rules.toUtf8());
+    rules.close();
+    if (!Start())
+        return false;
+
+    QFile schema(QStringLiteral(BRINDLE_SERVER_SCHEMA));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        error_ = "cannot read " + schema.fileName();
+        return false;
+    }
+    Run_Sql(Connection_String("postgres"), "CREATE ROLE " + Password_Group + " NOLOGIN");
+    Run_Sql(Connection_String("postgres"), "CREATE DATABASE catalogue_template");
+    Run_Sql(Connection_String("catalogue_template"), QString::fromUtf8(schema.readAll()));
+    return true;
 }
 
 bool PgServer::Start()
 {
-    const QString log = folder_.filePath("server.log");
+    const QString log = File("server.log");
     const Outcome start = Run(bin_ + "/pg_ctl",
                               {"start", "-D", Data(), "-l", log, "-w", "-t", QString::number(Pg_Ctl_Timeout_S)},
-                              Folder(), folder_.filePath("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
+                              Folder(), File("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
     running_ = start.code == 0;
     if (!running_) {
         error_ = "pg_ctl start failed:\n" + start.output + "\nThe server log ends:\n" + Tail(log, 20);
@@ -280,7 +397,7 @@ void PgServer::Stop()
 {
     const Outcome stop = Run(bin_ + "/pg_ctl",
                              {"stop", "-D", Data(), "-m", "fast", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)},
-                             Folder(), folder_.filePath("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
+                             Folder(), File("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
     if (stop.code != 0)
         ADD_FAILURE() << "pg_ctl stop failed:\n" << stop.output.toStdString();
     running_ = false;
@@ -292,67 +409,35 @@ QString PgServer::Connection_String(const QString& database, const QString& user
         .arg(Conninfo_Value(Folder()), Conninfo_Value(database), Conninfo_Value(user));
 }
 
+// Named by process and count, since many test programs share one server.
+QString PgServer::New_Database_From(const QString& templateName)
+{
+    const QString name = QStringLiteral("test_%1_%2").arg(getpid()).arg(databases_.size() + 1);
+    Run_Sql(Connection_String("postgres"), "CREATE DATABASE " + name + " TEMPLATE " + templateName + Copy_Strategy);
+    databases_ << name;
+    return Connection_String(name);
+}
+
 QString PgServer::New_Database()
 {
-    const QString name = QStringLiteral("database_%1").arg(++databases_);
-    Run_Sql(Connection_String("postgres"), "CREATE DATABASE " + name + Copy_Strategy);
-    return Connection_String(name);
+    return New_Database_From(QStringLiteral("template1"));
 }
 
 QString PgServer::New_Catalogue()
 {
-    if (!catalogue_template_) {
-        QFile schema(QStringLiteral(BRINDLE_SERVER_SCHEMA));
-        if (!schema.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "cannot read " << schema.fileName().toStdString();
-            return {};
-        }
-        Run_Sql(Connection_String("postgres"), "CREATE DATABASE catalogue_template");
-        Run_Sql(Connection_String("catalogue_template"), QString::fromUtf8(schema.readAll()));
-        catalogue_template_ = true;
-    }
-    const QString name = QStringLiteral("catalogue_%1").arg(++databases_);
-    Run_Sql(Connection_String("postgres"), "CREATE DATABASE " + name + " TEMPLATE catalogue_template" + Copy_Strategy);
-    return Connection_String(name);
+    return New_Database_From(QStringLiteral("catalogue_template"));
 }
 
+// The role may be left from an earlier run on the same server: then it only
+// gets the password.
 void PgServer::Add_Password_User(const QString& user, const QString& password)
 {
+    const QString role = Sql_Identifier(user);
+    const QString secret = Sql_Literal(password);
     Run_Sql(Connection_String("postgres"),
-            "CREATE ROLE " + Sql_Identifier(user) + " LOGIN PASSWORD " + Sql_Literal(password));
-    password_users_ << user;
-    Write_Access_Rules();
-    Run_Sql(Connection_String("postgres"), "SELECT pg_reload_conf()");
-
-    // The server reloads the rules in its own time: wait until it asks this
-    // user for a password.
-    const QByteArray probe = (Connection_String("postgres", user) + " password=''").toUtf8();
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        PGconn* conn = PQconnectdb(probe.constData());
-        const bool asked = PQconnectionNeedsPassword(conn);
-        PQfinish(conn);
-        if (asked)
-            return;
-        if (timer.elapsed() > Reload_Timeout_Ms) {
-            ADD_FAILURE() << "the server never asked " << user.toStdString() << " for a password";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-void PgServer::Write_Access_Rules()
-{
-    QFile rules(Data() + "/pg_hba.conf");
-    if (!rules.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ADD_FAILURE() << "cannot write " << rules.fileName().toStdString();
-        return;
-    }
-    for (const QString& user : password_users_)
-        rules.write(("local all " + Sql_Identifier(user) + " scram-sha-256\n").toUtf8());
-    rules.write("local all all trust\n");
+            QStringLiteral("DO $do$ BEGIN CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3; "
+                           "EXCEPTION WHEN duplicate_object THEN ALTER ROLE %1 LOGIN PASSWORD %2; END $do$")
+                .arg(role, secret, Password_Group));
 }
 
 void PgServer::Run_Sql(const QString& connection, const QString& sql)

@@ -4,13 +4,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // A PostgreSQL server of its own for the tests: a fresh cluster in a temporary
 // folder, reached only through a Unix socket in that folder (no TCP port),
 // superuser `brindle`. When the tests run as root the server runs as `nobody`,
 // since PostgreSQL refuses root. Stopped and removed with the object, or by a
 // watchdog process when the tests die without running the destructor.
 //
-// One server serves a whole test suite; each test takes a fresh database:
+// Under CTest one server serves the whole run (see pg_run_server.cpp): the
+// tests find it through BRINDLE_TEST_PG, which names a file holding its
+// folder. Run by hand, a test program starts a server of its own. Each test
+// takes a fresh database:
 //
 //   class MyTest : public ::testing::Test {
 //   protected:
@@ -25,8 +30,15 @@ public:
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
 
-    // Started on first use, stopped when the program exits.
+    // The run's server, or one started on first use and stopped when the
+    // program exits. A test that stops or reconfigures its server makes its own.
     static PgServer& Shared();
+
+    // The run's server: started in a new temporary folder, whose path is
+    // written to `pathFile`, and left running until Stop_Run_Server or until
+    // the process `runner` ends. False with the reason in `error`.
+    static bool Start_Run_Server(const QString& pathFile, int runner, QString& error);
+    static void Stop_Run_Server(const QString& pathFile);
 
     bool Running() const { return running_; }
     QString Error() const { return error_; }  // why it did not start, with the log's tail
@@ -35,7 +47,7 @@ public:
     void Stop();
     bool Start();
 
-    QString Folder() const { return folder_.path(); }  // holds the socket
+    QString Folder() const { return folder_; }  // holds the socket
     QString Connection_String(const QString& database, const QString& user = QStringLiteral("brindle")) const;
 
     // A new database: holding the catalogue's schema, or empty. Returns its
@@ -44,6 +56,7 @@ public:
     QString New_Database();
 
     // A role that must give its password to log in, even through the socket.
+    // Roles belong to the whole server: each test names its own.
     void Add_Password_User(const QString& user, const QString& password);
 
     // Through libpq; an SQL error fails the test.
@@ -52,16 +65,20 @@ public:
     QStringList Query_Sql(const QString& connection, const QString& sql);
 
 private:
-    bool Initialize();
-    void Write_Access_Rules();
-    QString Data() const { return folder_.filePath("data"); }
+    struct Attach {};
+    PgServer(Attach, const QString& folder);  // to the run's server, which it never stops
 
-    QTemporaryDir folder_;
+    bool Initialize();
+    bool Find_Programs();
+    QString Data() const { return folder_ + QStringLiteral("/data"); }
+    QString File(const QString& name) const { return folder_ + '/' + name; }
+    QString New_Database_From(const QString& templateName);
+
+    std::optional<QTemporaryDir> temporary_;  // unset when attached
+    QString folder_;
     QString bin_;
     bool running_ = false;
     QString error_;
-    QStringList password_users_;
-    bool catalogue_template_ = false;
-    int databases_ = 0;
-    int watchdog_ = -1;  // see Start_Watchdog
+    QStringList databases_;  // made here; an attached server drops them at the end
+    int watchdog_ = -1;      // see Start_Watchdog
 };

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr unsigned Sequences = Scaled(200);  // seeds 1..Sequences
+const unsigned Sequences = Scaled(200);  // seeds 1..Sequences
 constexpr int Steps_Per_Sequence = 80;
 constexpr int Max_Name_Bytes = 255;
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Transfer : public ::testing::Test {
+class TransferWindow : public ::testing::Test {
 protected:
     TestFolder songs;
     TestFolder program;
@@ -77,7 +77,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Transfer, FillsANewRecordThatUpdateStores)
+TEST_F(TransferWindow, FillsANewRecordThatUpdateStores)
 {
     load("Morning Tide`12.3~8.3.mp3", 215.2653);
     QTest::mouseClick(editor->CmdXferData, Qt::LeftButton);
@@ -102,7 +102,7 @@ TEST_F(Transfer, FillsANewRecordThatUpdateStores)
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
 }
 
-TEST_F(Transfer, AfterARenameDescribesTheRenamedSongWithItsLength)
+TEST_F(TransferWindow, AfterARenameDescribesTheRenamedSongWithItsLength)
 {
     load("Song.mp3", 200);
     playTo(65.3);
@@ -127,7 +127,7 @@ TEST_F(Transfer, AfterARenameDescribesTheRenamedSongWithItsLength)
     EXPECT_EQ(editor->SongDuration1, 0.0);
 }
 
-TEST_F(Transfer, NothingLoadedWritesNoLengthAndNoTitle)
+TEST_F(TransferWindow, NothingLoadedWritesNoLengthAndNoTitle)
 {
     editor->TxtEndSet->setText("4.5");
     editor->CmdXferData_Click();
@@ -138,7 +138,7 @@ TEST_F(Transfer, NothingLoadedWritesNoLengthAndNoTitle)
     EXPECT_EQ(window->txtFields[0]->text(), "");
 }
 
-TEST_F(Transfer, OpenShowsTheCatalogueWithoutStartingARecord)
+TEST_F(TransferWindow, OpenShowsTheCatalogueWithoutStartingARecord)
 {
     Run_Sql(catalogue, "INSERT INTO Main (Title, Artist) VALUES ('Alpha', 'A'), ('Zulu', 'Z')");
     QTest::mouseClick(editor->CmdView, Qt::LeftButton);
@@ -148,7 +148,7 @@ TEST_F(Transfer, OpenShowsTheCatalogueWithoutStartingARecord)
     EXPECT_FALSE(window->datPrimaryRS->Recordset().AddNewPending());
 }
 
-TEST_F(Transfer, UnopenableCatalogueEndsTheTransferQuietlyAfterTheWindowSaysWhy)
+TEST_F(TransferWindow, UnopenableCatalogueEndsTheTransferQuietlyAfterTheWindowSaysWhy)
 {
     Set_Catalogue_Folder(songs.file("nowhere"));
     load("Song.mp3", 100);
