@@ -1,4 +1,5 @@
 #include "bindings/player_widget.h"
+#include "bindings/fitted_text.h"
 #include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
@@ -11,6 +12,7 @@
 #include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QLabel>
 #include <QMediaDevices>
@@ -164,6 +166,34 @@ TEST_F(PlayerWidgetTest, SaysNothingOfThePlaceholder)
         emit player.ReadyStateChange(0);
         EXPECT_EQ(Notice()->toolTip(), c.told ? player.errorText : Standing_Notice());
         EXPECT_EQ(Notice()->isVisible(), !Notice()->toolTip().isEmpty());
+    }
+}
+
+TEST(FittedMessage, ShortensTheNameInItsMiddleBeforeTheReason)
+{
+    const QFontMetrics metrics(QFont("Liberation Serif", 8));
+    const QString name = "Morning Tide (extended club mix)`12.3~4.5.mp3";
+    const QString tail = ": not a sound file this player can play";
+    const int whole = metrics.horizontalAdvance(name + tail);
+    const int reasonOnly = metrics.horizontalAdvance(tail);
+    const struct {
+        const char* room;
+        int width;
+        std::function<bool(const QString&)> reads;
+    } cases[] = {
+        {"room for all", whole, [&](const QString& shown) { return shown == name + tail; }},
+        {"room for part of the name", reasonOnly + metrics.horizontalAdvance("Morning Tide.mp3"),
+         [&](const QString& shown) {
+             return shown.startsWith("Mor") && shown.endsWith(".mp3" + tail) && shown.contains(u'…');
+         }},
+        {"no room for the whole reason", reasonOnly / 2,
+         [&](const QString& shown) { return shown.startsWith("Mor") && shown.endsWith(u'…'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const QString shown = Fitted_Message(name, tail.mid(2), metrics, c.width);
+        EXPECT_TRUE(c.reads(shown)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
     }
 }
 
