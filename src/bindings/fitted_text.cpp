@@ -1,6 +1,7 @@
 #include "bindings/fitted_text.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,18 +62,57 @@ int Text_Room(const QComboBox* box)
     return field.width() - Line_Edit_Margins;
 }
 
+void Show_Beginning(QLineEdit* box)
+{
+    auto* combo = qobject_cast<QComboBox*>(box->parentWidget());
+    QWidget* shown = combo ? static_cast<QWidget*>(combo) : box;
+    const auto show = [box, combo, shown] {
+        // A value put in by the program leaves the box unmodified; typing
+        // goes on where the operator's cursor is.
+        if (!box->isModified())
+            box->setCursorPosition(0);
+        const int room = combo ? Text_Room(combo) : Text_Room(box);
+        shown->setToolTip(Text_Width(box->font(), box->text()) > room ? box->text() : QString());
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, show);
+    // Putting in the value that the box already holds sends the cursor to
+    // its end without a change of text.
+    QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box](int, int now) {
+        if (now != 0 && !box->hasFocus() && !box->isModified())
+            box->setCursorPosition(0);
+    });
+    show();
+}
+
 void Keep_Text_Whole(QLineEdit* box)
 {
     const QFont font = box->font();
     QObject::connect(box, &QLineEdit::textChanged, box, [box, font](const QString& text) {
         box->setFont(Fitted_Font(font, text, Text_Room(box)));
     });
+    Show_Beginning(box);
 }
 
 void Show_Whole(QLabel* label, const QString& text, const QFont& font)
 {
     label->setFont(Fitted_Font(font, text, label->contentsRect().width() - 2 * label->margin()));
     label->setText(text);
+}
+
+QString Fitted_Message(const QString& name, const QString& reason, const QFontMetrics& metrics,
+                       int width)
+{
+    const QString tail = QStringLiteral(": ") + reason;
+    const QString whole = name + tail;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    // Less than a few letters of the name either side of the cut names nothing.
+    constexpr int Fewest_Name_Letters = 6;
+    const QString shortName =
+        metrics.elidedText(name, Qt::ElideMiddle, width - metrics.horizontalAdvance(tail));
+    if (shortName.size() >= std::min<qsizetype>(Fewest_Name_Letters, name.size()) && !shortName.isEmpty())
+        return shortName + tail;
+    return metrics.elidedText(whole, Qt::ElideRight, width);
 }
 
 void Show_Number(QLabel* label, const QString& number)

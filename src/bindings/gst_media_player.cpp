@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <gst/gst.h>
 #include <taglib/fileref.h>
@@ -48,6 +49,21 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
         this, nullptr);
     gst_object_unref(bus);
 
+    // A file of a single MPEG frame is too short for its type to be found:
+    // on a second try its name tells the type.
+    g_signal_connect(playbin_, "element-setup",
+                     G_CALLBACK(+[](GstElement*, GstElement* element, gpointer data) {
+                         auto* self = static_cast<GstMediaPlayer*>(data);
+                         GstElementFactory* factory = gst_element_get_factory(element);
+                         if (!self->forceMpegAudio_ || !factory
+                             || g_strcmp0(GST_OBJECT_NAME(factory), "typefind") != 0)
+                             return;
+                         GstCaps* mpeg = gst_caps_from_string("audio/mpeg, mpegversion=(int)1");
+                         g_object_set(element, "force-caps", mpeg, nullptr);
+                         gst_caps_unref(mpeg);
+                     }),
+                     this);
+
     playingTicks_.setInterval(Playing_Tick_Ms);
     connect(&playingTicks_, &QTimer::timeout, this, &MediaPlayer::Changed);
 }
@@ -71,6 +87,7 @@ void GstMediaPlayer::Open(const QString& fileName)
     knownDuration_ = 0;
     lastPosition_ = 0;
     atEnd_ = false;
+    forceMpegAudio_ = false;
     // Going to NULL closes the old file before this returns and drops its pending messages.
     if (playbin_)
         gst_element_set_state(playbin_, GST_STATE_NULL);
@@ -91,13 +108,54 @@ void GstMediaPlayer::Open(const QString& fileName)
     gchar* uri = gst_filename_to_uri(QFile::encodeName(file.absoluteFilePath()).constData(), nullptr);
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
-    if (gst_element_set_state(playbin_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        Drain_Bus();  // its error says why
-        if (stage_ == Stage::Loading)
-            Refuse(tr("not a sound file this player can play"));
-        return;
-    }
+    Load();
     emit Changed();
+}
+
+void GstMediaPlayer::Load()
+{
+    const int load = ++loads_;
+    if (gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE)
+        return;
+    Drain_Bus();  // its error says why, or starts another try
+    if (stage_ == Stage::Loading && load == loads_)
+        Refuse(tr("not a sound file this player can play"));
+}
+
+bool GstMediaPlayer::Try_As_Mpeg_Audio(const GError* error)
+{
+    static const QStringList mpegAudio = {"mp1", "mp2", "mp3", "mpa", "mpga"};
+    const bool typeUnknown = error && error->domain == GST_STREAM_ERROR
+                             && error->code == GST_STREAM_ERROR_TYPE_NOT_FOUND;
+    if (!typeUnknown || forceMpegAudio_
+        || !mpegAudio.contains(QFileInfo(fileName_).suffix().toLower()))
+        return false;
+    forceMpegAudio_ = true;
+    gst_element_set_state(playbin_, GST_STATE_NULL);
+    Load();
+    return true;
+}
+
+// What went wrong, in the operator's words rather than the library's.
+QString GstMediaPlayer::Reason(const GError* error)
+{
+    if (error && error->domain == GST_RESOURCE_ERROR)
+        return error->code == GST_RESOURCE_ERROR_NOT_FOUND ? tr("no such file") : tr("cannot be read");
+    if (error && error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN)
+        return tr("no decoder for its kind of sound is installed");
+    if (error && error->domain == GST_STREAM_ERROR) {
+        switch (error->code) {
+        case GST_STREAM_ERROR_CODEC_NOT_FOUND:
+            return tr("no decoder for its kind of sound is installed");
+        case GST_STREAM_ERROR_DECODE:
+        case GST_STREAM_ERROR_DEMUX:
+        case GST_STREAM_ERROR_FORMAT:
+            return tr("its sound is damaged");
+        default:
+            break;
+        }
+    }
+    return tr("not a sound file this player can play");
 }
 
 QString GstMediaPlayer::FileName() const
@@ -222,9 +280,9 @@ void GstMediaPlayer::Handle(GstMessage* message)
         if (stage_ != Stage::None) {
             GError* error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
-            const QString text = error ? QString::fromUtf8(error->message) : QString();
+            if (!Try_As_Mpeg_Audio(error))
+                Refuse(Reason(error));
             g_clear_error(&error);
-            Refuse(text.isEmpty() ? tr("not a sound file this player can play") : text);
         }
         break;
     case GST_MESSAGE_ASYNC_DONE:

@@ -8,6 +8,7 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
+typedef struct _GError GError;
 
 // The media player over a GStreamer playbin of its own. Qt 6.4's QMediaPlayer
 // can deadlock while opening a file (its seek after loading races the
@@ -35,6 +36,9 @@ public:
 private:
     enum class Stage { None, Loading, Ready };
 
+    void Load();
+    bool Try_As_Mpeg_Audio(const GError* error);
+    static QString Reason(const GError* error);
     void Drain_Bus();
     void Handle(GstMessage* message);
     void Refuse(const QString& reason);
@@ -45,6 +49,9 @@ private:
     GstElement* playbin_ = nullptr;
     // Set by the streaming threads; one wake-up for any number of messages.
     std::atomic<bool> drainPosted_{false};
+    // Read by the streaming threads as they build the decoding chain.
+    std::atomic<bool> forceMpegAudio_{false};
+    int loads_ = 0;
     QTimer playingTicks_;
     QString fileName_;
     QString errorText_;

@@ -1,8 +1,10 @@
 #include "bindings/player_widget.h"
 
+#include "bindings/fitted_text.h"
 #include "bindings/waveform_bar.h"
 
 #include <QAudioDevice>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -38,9 +40,6 @@ PlayerWidget::PlayerWidget(MediaPlayer& player, QWidget* parent)
     seekBar_->setAccessibleName(tr("Position"));
 
     notice_->setObjectName("Notice");
-    QFont small = notice_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    notice_->setFont(small);
     notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto* right = new QVBoxLayout;
@@ -110,6 +109,11 @@ void PlayerWidget::Show_Notice(const QString& text)
 {
     noticeText_ = text;
     notice_->setToolTip(text);
-    notice_->setText(notice_->fontMetrics().elidedText(text, Qt::ElideRight, seekBar_->width()));
+    const QString name = QFileInfo(player_.FileName()).fileName();
+    const QString about = name + QStringLiteral(": ");
+    const int room = seekBar_->width();
+    notice_->setText(!name.isEmpty() && text.startsWith(about)
+                         ? Fitted_Message(name, text.mid(about.size()), notice_->fontMetrics(), room)
+                         : notice_->fontMetrics().elidedText(text, Qt::ElideRight, room));
     notice_->setVisible(!text.isEmpty());
 }

@@ -247,10 +247,8 @@ void WaveformBar::Paint_Groove(QPainter& painter, const QRect& track, int playhe
 
 void WaveformBar::Paint_Why(QPainter& painter, const QRect& track)
 {
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
     const int room = track.width() - 16;
-    painter.setFont(Fitted_Font(small, why_, room));
+    painter.setFont(Fitted_Font(font(), why_, room));
     const QString shown = painter.fontMetrics().elidedText(why_, Qt::ElideRight, room);
     QRect box = painter.fontMetrics().boundingRect(shown).adjusted(-3, 0, 3, 0);
     box.moveCenter(track.center());

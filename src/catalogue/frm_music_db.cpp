@@ -273,11 +273,16 @@ void frmMusicDB::Build_Controls()
     Label11 = New_Label(this, "Day Part Select", {6120, 2520, 615, 375});
     Label11->setWordWrap(true);
 
+    // Values are read from their beginning; one too long for its box, such
+    // as the key box's first text, is told whole in the box's tooltip.
     for (QComboBox* box : {CboYear, CboArtistType, CboRaceType, CboMFGOType, CboTempo,
-                           CboSongEnd, CboSongKey, CboTop40, CboDayPart})
+                           CboSongEnd, CboSongKey, CboTop40, CboDayPart}) {
         box->setStyle(Slim_Arrow_Style());
-    // The key box is too narrow for its first text beside even a slim arrow.
-    CboSongKey->setFont(Fitted_Font(font(), CboSongKey->currentText(), Text_Room(CboSongKey)));
+        Show_Beginning(box->lineEdit());
+    }
+    for (QLineEdit* box : {txtFields[0], txtFields[1], txtFields[2], TxtPlayTime, TxtDuration,
+                           TxtIntroTime, TxtOvlapTime, TxtDefGenre})
+        Show_Beginning(box);
 
     datPrimaryRS = new DataControl(this);
     Place(datPrimaryRS, {1320, 2280, 2715, 345});

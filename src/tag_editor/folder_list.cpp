@@ -5,7 +5,15 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyle>
+
+namespace {
+
+// A copy of many folders changes the folder again and again: read it at most this often.
+constexpr int Refresh_Pace_Ms = 200;
+
+}  // namespace
 
 FolderList::FolderList(QWidget* parent)
     : QListWidget(parent),
@@ -18,6 +26,30 @@ FolderList::FolderList(QWidget* parent)
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
+
+    pendingRefresh_.setSingleShot(true);
+    pendingRefresh_.setInterval(Refresh_Pace_Ms);
+    connect(&pendingRefresh_, &QTimer::timeout, this, &FolderList::Refresh);
+    // Not restarted by later changes, so a steady stream still shows.
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!pendingRefresh_.isActive())
+            pendingRefresh_.start();
+    });
+}
+
+void FolderList::Refresh()
+{
+    QStringList subfolders;
+    // Files come and go far more often than folders: only a change of folders is shown.
+    if (!List_Subfolders(path_, subfolders) || subfolders == subfolders_)
+        return;
+    const QString picked = currentItem() ? currentItem()->data(Qt::UserRole).toString() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    Show(subfolders);
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(Qt::UserRole).toString() == picked)
+            setCurrentRow(row);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 bool FolderList::setPath(const QString& folder)
@@ -27,10 +59,27 @@ bool FolderList::setPath(const QString& folder)
     if (!QDir(clean).isReadable() || !List_Subfolders(clean, subfolders))
         return false;
 
+    const bool changed = clean != path_;
+    if (changed) {
+        if (!path_.isEmpty())
+            watcher_.removePath(path_);
+        watcher_.addPath(clean);
+        pendingRefresh_.stop();
+    }
+    path_ = clean;
+    Show(subfolders);
+    if (changed)
+        emit pathChanged();
+    return true;
+}
+
+void FolderList::Show(const QStringList& subfolders)
+{
+    subfolders_ = subfolders;
     clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    const QStringList parts = path_.split(u'/', Qt::SkipEmptyParts);
     QString walked = QStringLiteral("/");
     auto add = [this](const QIcon& icon, const QString& text, const QString& target, int depth) {
         auto* item = new QListWidgetItem(icon, QString(depth * 2, u' ') + text, this);
@@ -42,15 +91,9 @@ bool FolderList::setPath(const QString& folder)
         add(open, parts[i], walked, i + 1);
     }
     setCurrentRow(count() - 1);
-    const QString base = clean == QStringLiteral("/") ? clean : clean + u'/';
+    const QString base = path_ == QStringLiteral("/") ? path_ : path_ + u'/';
     for (const QString& name : subfolders)
         add(closed, name, base + name, int(parts.size()) + 1);
-
-    const bool changed = clean != path_;
-    path_ = clean;
-    if (changed)
-        emit pathChanged();
-    return true;
 }
 
 void FolderList::contextMenuEvent(QContextMenuEvent* event)

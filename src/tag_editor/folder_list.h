@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QListWidget>
+#include <QTimer>
 
 class QAction;
 class QMenu;
 
-// The current folder's path, one open folder a line, then its subfolders.
+// The current folder's path, one open folder a line, then its subfolders,
+// which follow what other programs make, remove or rename there.
 // Double-clicking a line makes that folder current. The right button offers
 // to add the songs of the folder under the pointer (or of the current folder)
 // to the catalogue.
@@ -29,6 +32,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void Refresh();
+    void Show(const QStringList& subfolders);
+
     QString path_;
+    QStringList subfolders_;
+    QFileSystemWatcher watcher_;
+    QTimer pendingRefresh_;
     QString menuFolder_;  // the folder the menu was opened on
 };

@@ -2,6 +2,8 @@
 // the program really uses against the room that its control's style leaves
 // for it; the coloured buttons' faces as drawn.
 
+#include "bindings/data_control.h"
+#include "bindings/recordset.h"
 #include "catalogue/catalogue_window_fixture.h"
 #include "catalogue/frm_music_db.h"
 #include "catalogue/pick_box.h"
@@ -9,6 +11,7 @@
 #include "support/test_folder.h"
 #include "tag_editor/frm_first.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetricsF>
@@ -149,13 +152,23 @@ std::optional<Fit> Measure(QWidget* control)
     return {};
 }
 
+// A box too narrow for its text shows the text's beginning and the whole text
+// as its tooltip.
+bool Shows_Beginning_And_Tells_The_Rest(QWidget* control, const QString& text)
+{
+    auto* combo = qobject_cast<QComboBox*>(control);
+    auto* box = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+    return box && box->cursorPosition() == 0 && control->toolTip() == text;
+}
+
 // Every text that a control of the window shows and that does not fit, one a line.
 std::string Misfits(QWidget* window)
 {
     QStringList misfits;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         const std::optional<Fit> fit = Measure(control);
-        if (!fit || fit->text.isEmpty() || fit->fits())
+        if (!fit || fit->text.isEmpty() || fit->fits()
+            || Shows_Beginning_And_Tells_The_Rest(control, fit->text))
             continue;
         misfits << QStringLiteral("%1 \"%2\": needs %3 x %4, has %5 x %6")
                        .arg(control->objectName().isEmpty() ? control->metaObject()->className()
@@ -167,6 +180,23 @@ std::string Misfits(QWidget* window)
                        .arg(fit->room.height());
     }
     return misfits.join(u'\n').toStdString();
+}
+
+// Every part of the window, drop-down lists included, whose font is under 8 pt.
+std::string Small_Texts(QWidget* window)
+{
+    for (QComboBox* combo : window->findChildren<QComboBox*>())
+        combo->view();  // made on first use
+    QStringList small;
+    QList<QWidget*> parts = window->findChildren<QWidget*>();
+    parts << window;
+    for (QWidget* part : parts)
+        if (part->font().pointSizeF() < 8)
+            small << QStringLiteral("%1 %2 pt")
+                         .arg(part->objectName().isEmpty() ? part->metaObject()->className()
+                                                           : part->objectName())
+                         .arg(part->font().pointSizeF());
+    return small.join(u'\n').toStdString();
 }
 
 // The controls placed on the window that reach past its client area.
@@ -264,10 +294,12 @@ TEST_F(TagEditorLook, EveryCaptionFitsItsControl)
 {
     EXPECT_EQ(Misfits(&window), "");
     EXPECT_EQ(Outside(&window), "");
+    EXPECT_EQ(Small_Texts(&window), "");
 
     Fail_A_Rename();
     ASSERT_EQ(window.Label3->text(), "FAILED!");
     EXPECT_EQ(Misfits(&window), "");
+    EXPECT_EQ(Small_Texts(&window), "");
 }
 
 TEST_F(TagEditorLook, MarkBoxesShowTheWholeMark)
@@ -280,7 +312,7 @@ TEST_F(TagEditorLook, MarkBoxesShowTheWholeMark)
             const std::optional<Fit> fit = Measure(box);
             EXPECT_TRUE(fit->fits()) << "needs " << fit->needed.width() << ", has "
                                      << fit->room.width();
-            EXPECT_GE(box->font().pointSizeF(), 6);
+            EXPECT_GE(box->font().pointSizeF(), 8);
             EXPECT_EQ(box->font().family(), given.family());
             EXPECT_TRUE(box->font().bold());
         }
@@ -357,6 +389,77 @@ TEST_F(CatalogueLook, EveryCaptionAndInitialTextFitsItsControl)
     ASSERT_EQ(window->CboSongKey->currentText(), "Combo1");
     EXPECT_EQ(Misfits(window), "");
     EXPECT_EQ(Outside(window), "");
+    EXPECT_EQ(Small_Texts(window), "");
+}
+
+TEST_F(CatalogueLook, DropDownListsShowEveryEntryWholeInTheWindowsFont)
+{
+    Open_Without_Catalogue();
+    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        if (combo->count() == 0)
+            continue;
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        EXPECT_EQ(list->font().family(), window->font().family());
+        EXPECT_EQ(list->font().pointSizeF(), window->font().pointSizeF());
+        EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+        combo->hidePopup();
+    }
+    EXPECT_GT(window->CboSongKey->count(), 0);
+}
+
+// Loaded values longer than their boxes: each box shows where its value begins.
+TEST_F(CatalogueLook, EveryBoxShowsTheBeginningOfItsValue)
+{
+    const Record longValues = {
+        {"Title", "Morning Tide (extended club mix, remastered for radio)"},
+        {"Artist", "The Long Named Orchestra and Friends of the Harbour"},
+        {"Comments", "Fades out slowly, no cold end"},
+        {"Year", "c. 1975 or thereabouts"},
+        {"ArtistType", "Contemporary Christian Crossover"},
+        {"Race", "Not stated in the liner notes"},
+        {"MFGO", "Female with male chorus"},
+        {"Tempo", "Medium building to fast"},
+        {"SongEnd", "Fade after long ritardando"},
+        {"SongKey", "C sharp minor"},
+        {"Duration", 235.363537414},
+        {"IntroTime", 12.3456789012},
+        {"Ovlaptime", 3.14159265358},
+        {"PlayTime", 229.863537414},
+        {"DayPart", "Morning drive time"},
+    };
+    Record other = longValues;
+    other["Title"] = "Zebra Crossing (the seven minute version)";
+    Make_Catalogue({longValues, other});
+    Open_Window();
+    Recordset& records = window->datPrimaryRS->Recordset();
+    for (const char* move : {"first", "next"}) {
+        SCOPED_TRACE(move);
+        if (QString(move) == "first")
+            records.MoveFirst();
+        else
+            records.MoveNext();
+        ASSERT_TRUE(window->TxtDuration->text().startsWith("235.36")) << window->TxtDuration->text().toStdString();
+        QStringList scrolled;
+        for (QLineEdit* box : window->findChildren<QLineEdit*>())
+            if (box->cursorPosition() != 0)
+                scrolled << box->text();
+        EXPECT_EQ(scrolled.join(" | ").toStdString(), "");
+    }
+
+    // As a transfer writes it; typing still goes on where the cursor is.
+    window->TxtPlayTime->setText("229.863537414123");
+    EXPECT_EQ(window->TxtPlayTime->cursorPosition(), 0);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->TxtPlayTime->setFocus();
+    ASSERT_TRUE(window->TxtPlayTime->hasFocus());
+    window->TxtPlayTime->end(false);
+    QTest::keyClicks(window->TxtPlayTime, "45");
+    EXPECT_EQ(window->TxtPlayTime->text().toStdString(), "229.86353741412345");
+    EXPECT_EQ(window->TxtPlayTime->cursorPosition(), window->TxtPlayTime->text().size());
 }
 
 TEST_F(CatalogueLook, TimeHeadingsStandOverTheirBoxes)

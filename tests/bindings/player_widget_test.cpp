@@ -1,4 +1,5 @@
 #include "bindings/player_widget.h"
+#include "bindings/fitted_text.h"
 #include "bindings/gst_media_player.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
@@ -11,6 +12,7 @@
 #include <QAudioDevice>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QLabel>
 #include <QMediaDevices>
@@ -167,6 +169,34 @@ TEST_F(PlayerWidgetTest, SaysNothingOfThePlaceholder)
     }
 }
 
+TEST(FittedMessage, ShortensTheNameInItsMiddleBeforeTheReason)
+{
+    const QFontMetrics metrics(QFont("Liberation Serif", 8));
+    const QString name = "Morning Tide (extended club mix)`12.3~4.5.mp3";
+    const QString tail = ": not a sound file this player can play";
+    const int whole = metrics.horizontalAdvance(name + tail);
+    const int reasonOnly = metrics.horizontalAdvance(tail);
+    const struct {
+        const char* room;
+        int width;
+        std::function<bool(const QString&)> reads;
+    } cases[] = {
+        {"room for all", whole, [&](const QString& shown) { return shown == name + tail; }},
+        {"room for part of the name", reasonOnly + metrics.horizontalAdvance("Morning Tide.mp3"),
+         [&](const QString& shown) {
+             return shown.startsWith("Mor") && shown.endsWith(".mp3" + tail) && shown.contains(u'…');
+         }},
+        {"no room for the whole reason", reasonOnly / 2,
+         [&](const QString& shown) { return shown.startsWith("Mor") && shown.endsWith(u'…'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const QString shown = Fitted_Message(name, tail.mid(2), metrics, c.width);
+        EXPECT_TRUE(c.reads(shown)) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    }
+}
+
 TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
 {
     player.errorText = "Morning Tide (extended club mix, remastered)`12.3~4.5.mp3: "
@@ -243,6 +273,54 @@ TEST(PlayerWidgetOverTheRealPlayer, ARefusedFileIsExplainedUntilAnotherOpens)
     player.Open(tone);
     ASSERT_TRUE(Eventually([&] { return play->isEnabled(); }));
     EXPECT_EQ(notice->toolTip(), Standing_Notice());
+}
+
+// Long enough that the strip cannot show the whole name beside the reason.
+const QString Long_Name =
+    "Morning Tide (extended club mix, remastered for radio) by The Long Named Orchestra`12.3~4.5";
+
+// One MPEG layer II frame, 1152 samples, is a whole song to the operator.
+TEST(PlayerWidgetOverTheRealPlayer, ASongOfOneFrameOpensWithItsLength)
+{
+    TestFolder folder;
+    const QString song = folder.file(Long_Name + ".mp2");
+    ASSERT_TRUE(Run_Sox({"-n", "-r", "44100", "-c", "2", song, "trim", "0", "1152s"}));
+    ASSERT_LT(QFileInfo(song).size(), 1000) << "one frame";
+    GstMediaPlayer player;
+    PlayerWidget strip(player);
+    strip.show();
+    auto* bar = strip.findChild<WaveformBar*>("Seek bar");
+    auto* notice = strip.findChild<QLabel*>("Notice");
+
+    player.Open(song);
+    ASSERT_TRUE(Eventually([&] { return bar->isEnabled() || !player.ErrorText().isEmpty(); }));
+    EXPECT_EQ(player.ErrorText().toStdString(), "");
+    EXPECT_TRUE(bar->isEnabled());
+    EXPECT_NEAR(bar->Length(), 1152 / 44100.0, 0.005);
+    EXPECT_EQ(notice->toolTip().toStdString(), Standing_Notice().toStdString());
+}
+
+// A refusal names the file, shortened in its middle where it must be, and
+// says why in the operator's words, whole.
+TEST(PlayerWidgetOverTheRealPlayer, ARefusalFitsTheStripInPlainWords)
+{
+    TestFolder folder;
+    const QString name = Long_Name + ".mp3";
+    const QString words = folder.write(name, "These are words, not sound.\n");
+    GstMediaPlayer player;
+    PlayerWidget strip(player);
+    strip.show();
+    auto* notice = strip.findChild<QLabel*>("Notice");
+
+    player.Open(words);
+    ASSERT_TRUE(Eventually([&] { return notice->toolTip().startsWith(name); }));
+    const QString reason = ": not a sound file this player can play";
+    EXPECT_EQ(notice->toolTip().toStdString(), (name + reason).toStdString());
+    const QString shown = notice->text();
+    EXPECT_TRUE(shown.endsWith(".mp3" + reason)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Morning")) << shown.toStdString();
+    EXPECT_LE(notice->fontMetrics().horizontalAdvance(shown), notice->contentsRect().width());
+    EXPECT_GE(notice->font().pointSizeF(), 8);
 }
 
 // The road of a rename in the window: the strip says nothing of the placeholder
