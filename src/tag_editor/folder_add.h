@@ -14,8 +14,9 @@ class Recordset;
 // Adds the sound files of a folder (and of all its subfolders, when asked)
 // to the catalogue, each as a transfer followed by Add would make it: one
 // record per file whose full name no record holds yet, its length read from
-// the file's header. A file whose marks cannot fit that length is left out. Driven batch by batch (the progress window does it);
-// each batch is one transaction, so what was stored stays when the add stops.
+// the file's header; a file whose marks cannot fit that length is left out.
+// Driven batch by batch (the progress window does it); each batch is one
+// transaction, so what was stored stays when the add stops.
 class FolderAdd {
 public:
     static constexpr int Batch_Size = 100;

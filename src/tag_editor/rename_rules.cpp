@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -61,9 +62,9 @@ QString Mark_Fault(const QString& mark, const QString& what)
 {
     if (Is_Mark_Text(mark))
         return {};
-    return QStringLiteral("The %1 \"%2\" is not a number of seconds. Put the seconds in its box, ")
-               .arg(what, mark)
-           + Retry;
+    return QStringLiteral("The %1 \"%2\" is not a number of seconds. Put the seconds in its box, "
+                          "then press INTRO or END to try again.")
+        .arg(what, mark);
 }
 
 }  // namespace
@@ -133,8 +134,10 @@ void Read_Song_Name(const QString& fullName, MarkedName& name)
         name.intro.clear();
         name.end.clear();
         const qsizetype separator = Last_Separator(fullName);
-        if (separator >= 0)
-            name.title = fullName.mid(separator + 1).chopped(name.extension.size());
+        if (separator >= 0) {
+            const QString own = fullName.mid(separator + 1);
+            name.title = own.left(std::max<qsizetype>(0, own.size() - name.extension.size()));
+        }
         return;
     }
     // A sign followed by no number marks nothing.

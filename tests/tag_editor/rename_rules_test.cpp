@@ -93,7 +93,7 @@ TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
         {ENOENT, "not there any more. Find the song in the file list and load it again."},
         {EACCES, "cannot be written"},
         {EROFS, "cannot be written"},
-        {EIO, "Press INTRO or END again"},
+        {EIO, "Press INTRO or END to try again with the same marks."},
     };
     for (const auto& [error, part] : cases)
         EXPECT_TRUE(Rename_Failure_Text(error, "/s/Song~4.5.mp3").contains(part))
