@@ -200,8 +200,8 @@ QString Rename_Failure_Text(int error, const QString& newFullName)
                    .arg(newName)
                + Retry;
     case ENOENT:
-        return QStringLiteral("The song file or its folder is not there any more. Find the song in the "
-                              "file list and load it again.");
+        return QStringLiteral("The song file or its folder is not there any more. Put it back as it was, ")
+               + Retry;
     case EACCES:
     case EPERM:
     case EROFS:

@@ -398,16 +398,18 @@ TEST_F(TagEditor, FollowingTheAdviceOfARefusalWritesTheMarksTaken)
         const char* loaded;
         bool takeIntro;
         const char* blocker;      // another file already holds the new name
+        bool songAway;            // the song is moved away before the stop, back after
         const char* typedTitle;   // typed before the stop
         const char* fixedTitle;   // typed after the refusal
         bool retryWithEnd;        // else INTRO
         const char* renamed;
     } cases[] = {
-        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", nullptr, nullptr, false, "Hier bin ich`3.1~5.3.mp3"},
-        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", nullptr, nullptr, true, "Hier bin ich`3.1~5.3.mp3"},
-        {"Song`12.3.mp3", false, "Song`12.3~5.3.mp3", nullptr, nullptr, false, "Song`12.3~5.3.mp3"},
-        {"Song.mp3", true, nullptr, "Hier~bin", "Hier bin", true, "Hier bin`3.1~5.3.mp3"},
-        {"Rock~Pop Anthem.mp3", true, nullptr, nullptr, "Rock Pop Anthem", false, "Rock Pop Anthem`3.1~5.3.mp3"},
+        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", false, nullptr, nullptr, false, "Hier bin ich`3.1~5.3.mp3"},
+        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", false, nullptr, nullptr, true, "Hier bin ich`3.1~5.3.mp3"},
+        {"Song`12.3.mp3", false, "Song`12.3~5.3.mp3", false, nullptr, nullptr, false, "Song`12.3~5.3.mp3"},
+        {"Song.mp3", true, nullptr, true, nullptr, nullptr, false, "Song`3.1~5.3.mp3"},
+        {"Song.mp3", true, nullptr, false, "Hier~bin", "Hier bin", true, "Hier bin`3.1~5.3.mp3"},
+        {"Rock~Pop Anthem.mp3", true, nullptr, false, nullptr, "Rock Pop Anthem", false, "Rock Pop Anthem`3.1~5.3.mp3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loaded);
@@ -429,6 +431,11 @@ TEST_F(TagEditor, FollowingTheAdviceOfARefusalWritesTheMarksTaken)
         player.playState = MediaPlayer::Paused;
         window->Timer1_Timer();
         const QString blocker = c.blocker ? caseFolder.write(c.blocker, "theirs") : QString();
+        const QString song = caseFolder.file(c.loaded);
+        const QString away = caseFolder.file("away");
+        if (c.songAway) {
+            ASSERT_TRUE(QFile::rename(song, away));
+        }
         stopAndTick();
         ASSERT_EQ(window->Label3->text(), "FAILED!");
         EXPECT_TRUE(window->Label3->toolTip().contains("press INTRO or END")) << qPrintable(window->Label3->toolTip());
@@ -444,6 +451,9 @@ TEST_F(TagEditor, FollowingTheAdviceOfARefusalWritesTheMarksTaken)
             retry();  // the cause is still there
             EXPECT_EQ(window->Label3->text(), "FAILED!");
             QFile::remove(blocker);
+        }
+        if (c.songAway) {
+            ASSERT_TRUE(QFile::rename(away, song));
         }
         if (c.fixedTitle)
             typeTitle(c.fixedTitle);

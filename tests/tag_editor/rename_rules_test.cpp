@@ -90,7 +90,7 @@ TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
     const std::pair<int, const char*> cases[] = {
         {EEXIST, "Another file is already named \"Song~4.5.mp3\". Move or rename that file"},
         {ENAMETOOLONG, "too long for this folder. Shorten the title"},
-        {ENOENT, "not there any more. Find the song in the file list and load it again."},
+        {ENOENT, "not there any more. Put it back as it was, then press INTRO or END"},
         {EACCES, "cannot be written"},
         {EROFS, "cannot be written"},
         {EIO, "Press INTRO or END to try again with the same marks."},
