@@ -52,7 +52,7 @@ QString Marks_Misfit(const MarkedName& name, double seconds)
 {
     const double intro = Time_Value(name.intro);
     const double end = Time_Value(name.end);
-    if (intro >= 0 && end >= 0 && intro <= seconds - end)
+    if (intro >= 0 && end >= 0 && intro <= seconds && end <= seconds)
         return {};
     const auto text = [](double value) { return Number_Text(std::round(value * 10) / 10); };
     QStringList marks;

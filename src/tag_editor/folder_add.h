@@ -85,5 +85,5 @@ struct HeaderLength {
 HeaderLength Read_Header_Length(const QString& file);
 
 // Why marks read from a name cannot belong to a song of `seconds`, in plain
-// words; empty when they fit: the intro must end before the ending begins.
+// words; empty when they fit: each lies between the song's start and its end.
 QString Marks_Misfit(const MarkedName& name, double seconds);

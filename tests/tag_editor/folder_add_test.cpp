@@ -131,7 +131,7 @@ TEST_F(FolderAddTest, LeavesOutImpossibleMarksAndFilesWithoutSound)
 {
     Make_Catalogue(Catalogue());
     const struct { const char* name; bool sound; const char* reason; } cases[] = {
-        {"Song 29`6.5~1.5.wav", true, "its marks do not fit its length of 6.8 s"},  // the intro outlasts the body
+        {"Song 29`6.5~10.5.wav", true, "its marks do not fit its length of 6.8 s"},
         {"Late Intro`7.wav", true, "its marks do not fit its length of 6.8 s"},
         {"Long End~7.wav", true, "its marks do not fit its length of 6.8 s"},
         {"Backwards`-1.wav", true, "its marks do not fit its length of 6.8 s"},
@@ -143,8 +143,8 @@ TEST_F(FolderAddTest, LeavesOutImpossibleMarksAndFilesWithoutSound)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.sound ? Make_Wav(6.8) : QByteArray("shopping list\nmilk, bread\n"));
     }
-    Song("Fits`3~3.8.wav", 6.8);
-    Song("Fits Too`0~6.8.wav", 6.8);
+    Song("Fits`6.8~6.8.wav", 6.8);
+    Song("Fits Too`5~5.wav", 6.8);
 
     FolderAdd add(music, false, Catalogue(), 2003);
     add.Start();
