@@ -95,11 +95,22 @@ void PlayerWidget::Follow_Player()
     Show_Current_Notice();
 }
 
+void PlayerWidget::Tell(const QString& text)
+{
+    told_ = text;
+    toldFile_ = player_.FileName();
+    toldPlayState_ = player_.PlayState();
+    Show_Current_Notice();
+}
+
 void PlayerWidget::Show_Current_Notice()
 {
+    if (player_.FileName() != toldFile_ || player_.PlayState() != toldPlayState_)
+        told_.clear();
     const bool placeholder = !placeholder_.isEmpty() && player_.FileName() == placeholder_;
     const QString error = placeholder ? QString() : player_.ErrorText();
-    const QString text = !error.isEmpty() ? error
+    const QString text = !told_.isEmpty() ? told_
+                         : !error.isEmpty() ? error
                          : noOutput_      ? tr("No sound output on this machine")
                                           : QString();
     Show_Notice(text);

@@ -25,6 +25,9 @@ public:
     // The strip follows the player's position and length; the song's shape
     // and marks are the caller's to give.
     WaveformBar& Waveform() { return *seekBar_; }
+    // A few words for the operator, shown until the player's file or play
+    // state changes.
+    void Tell(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,5 +46,8 @@ private:
     QLabel* notice_;
     QString noticeText_;
     QString placeholder_;
+    QString told_;
+    QString toldFile_;
+    int toldPlayState_ = MediaPlayer::Stopped;
     bool noOutput_ = false;
 };

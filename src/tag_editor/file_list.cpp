@@ -69,6 +69,10 @@ QString FileList::fileName() const
 void FileList::select(const QString& name)
 {
     const int row = int(model_.stringList().indexOf(name));
-    if (row >= 0)
+    if (row >= 0) {
         setCurrentIndex(model_.index(row));
+        return;
+    }
+    clearSelection();
+    setCurrentIndex({});
 }

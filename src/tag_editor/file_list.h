@@ -19,6 +19,7 @@ public:
     void Refresh();
     QString fileName() const;  // the selected file's name
     QStringList names() const { return model_.stringList(); }
+    // Selects the named file; none when it is not listed.
     void select(const QString& name);
 
 signals:

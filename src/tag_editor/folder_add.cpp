@@ -5,6 +5,7 @@
 #include "bindings/db_engine.h"
 #include "bindings/recordset.h"
 #include "catalogue/song_record.h"
+#include "common/numeric_text.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/sound_files.h"
 #include "tag_editor/transfer.h"
@@ -15,9 +16,11 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 
+#include <cmath>
+
 namespace {
 
-constexpr int Unreadable_Listed = 30;
+constexpr int Skipped_Listed = 30;
 
 QString In_Folder(const QString& folder, const QString& name)
 {
@@ -37,9 +40,27 @@ HeaderLength Read_Header_Length(const QString& file)
     if (ref.isNull())
         return {0, QStringLiteral("it is not a sound file that can be read")};
     const TagLib::AudioProperties* properties = ref.audioProperties();
-    if (!properties || properties->lengthInMilliseconds() <= 0)
+    // TagLib takes any file named like a sound file; one without sound has no rate.
+    if (!properties || properties->sampleRate() <= 0)
+        return {0, QStringLiteral("it is not a sound file")};
+    if (properties->lengthInMilliseconds() <= 0)
         return {0, QStringLiteral("its header gives no length")};
     return {properties->lengthInMilliseconds() / 1000.0, {}};
+}
+
+QString Marks_Misfit(const MarkedName& name, double seconds)
+{
+    const double intro = Time_Value(name.intro);
+    const double end = Time_Value(name.end);
+    if (intro >= 0 && end >= 0 && intro <= seconds && end <= seconds)
+        return {};
+    const auto text = [](double value) { return Number_Text(std::round(value * 10) / 10); };
+    QStringList marks;
+    if (!name.intro.isEmpty())
+        marks << QStringLiteral("intro %1 s").arg(text(intro));
+    if (!name.end.isEmpty())
+        marks << QStringLiteral("end %1 s").arg(text(end));
+    return QStringLiteral("its marks do not fit its length of %1 s (%2)").arg(text(seconds), marks.join(", "));
 }
 
 FolderAdd::FolderAdd(QString folder, bool withSubfolders, QString catalogueFile, int currentYear)
@@ -70,7 +91,7 @@ void FolderAdd::List_Files(const QString& folder, QSet<QString>& seen)
     seen.insert(canonical);
     QStringList names;
     if (!List_Sound_Files(folder, names)) {
-        unread_.append({folder, QStringLiteral("the folder cannot be read")});
+        skipped_.append({folder, QStringLiteral("the folder cannot be read")});
         return;
     }
     for (const QString& name : names)
@@ -118,15 +139,21 @@ bool FolderAdd::Next_Batch()
                                           "What was added before stays in the catalogue.").arg(folder_);
                 break;
             }
-            unread_.append({file, length.failure});
+            skipped_.append({file, length.failure});
             continue;
         }
         const std::optional<QString> title = Catalogue_Title(file);
         if (!title || title->isEmpty()) {
-            unread_.append({file, QStringLiteral("its name gives no title")});
+            skipped_.append({file, QStringLiteral("its name gives no title")});
             continue;
         }
-        songs.append({file, length.seconds});
+        MarkedName name;
+        Parse_Marked_Name(file, name);
+        if (const QString misfit = Marks_Misfit(name, length.seconds); !misfit.isEmpty()) {
+            skipped_.append({file, misfit});
+            continue;
+        }
+        songs.append({file, length.seconds, name});
     }
     try {
         Store(songs);
@@ -148,9 +175,8 @@ void FolderAdd::Store(const QList<Song>& songs)
     connection.Begin_Write();
     try {
         for (const Song& song : songs) {
-            MarkedName name;
-            Parse_Marked_Name(song.file, name);
-            const TransferValues transfer = Transfer_Values(name.intro, name.end, song.seconds, song.file);
+            const TransferValues transfer =
+                Transfer_Values(song.name.intro, song.name.end, song.seconds, song.file);
             SongBoxes boxes;
             boxes.title = transfer.title.value_or(QString());
             boxes.introTime = transfer.introTime;
@@ -181,18 +207,18 @@ void FolderAdd::Cancel()
 QString FolderAdd::Summary() const
 {
     QString text = stopped_.isEmpty() ? QString() : stopped_ + u'\n';
-    text += QStringLiteral("%1 added, %2 already in the catalogue, %3 could not be read")
-                .arg(added_).arg(already_).arg(unread_.size());
-    if (unread_.isEmpty())
+    text += QStringLiteral("%1 added, %2 already in the catalogue, %3 not added")
+                .arg(added_).arg(already_).arg(skipped_.size());
+    if (skipped_.isEmpty())
         return text;
     text += u':';
     const QString base = In_Folder(folder_, {});
-    for (qsizetype i = 0; i < std::min<qsizetype>(unread_.size(), Unreadable_Listed); ++i) {
-        const QString& file = unread_[i].file;
+    for (qsizetype i = 0; i < std::min<qsizetype>(skipped_.size(), Skipped_Listed); ++i) {
+        const QString& file = skipped_[i].file;
         text += u'\n' + (file.startsWith(base) ? file.mid(base.size()) : file) + QStringLiteral(": ") +
-                unread_[i].reason;
+                skipped_[i].reason;
     }
-    if (unread_.size() > Unreadable_Listed)
-        text += QStringLiteral("\n… and %1 more").arg(unread_.size() - Unreadable_Listed);
+    if (skipped_.size() > Skipped_Listed)
+        text += QStringLiteral("\n… and %1 more").arg(skipped_.size() - Skipped_Listed);
     return text;
 }

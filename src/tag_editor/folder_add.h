@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tag_editor/marked_name.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,13 +14,14 @@ class Recordset;
 // Adds the sound files of a folder (and of all its subfolders, when asked)
 // to the catalogue, each as a transfer followed by Add would make it: one
 // record per file whose full name no record holds yet, its length read from
-// the file's header. Driven batch by batch (the progress window does it);
-// each batch is one transaction, so what was stored stays when the add stops.
+// the file's header; a file whose marks cannot fit that length is left out.
+// Driven batch by batch (the progress window does it); each batch is one
+// transaction, so what was stored stays when the add stops.
 class FolderAdd {
 public:
     static constexpr int Batch_Size = 100;
 
-    struct Unreadable {
+    struct Skip {
         QString file;  // the full name
         QString reason;
     };
@@ -39,17 +42,18 @@ public:
     int Done() const { return next_; }
     int Added() const { return added_; }
     int Already() const { return already_; }
-    const QList<Unreadable>& Unread() const { return unread_; }
+    const QList<Skip>& Skipped() const { return skipped_; }
     // Why the add stopped before the end; empty when it went to the end.
     QString Stopped() const { return stopped_; }
-    // "412 added, 37 already in the catalogue, 3 could not be read", after
-    // why it stopped early, and followed by the unreadable files and reasons.
+    // "412 added, 37 already in the catalogue, 3 not added", after why it
+    // stopped early, and followed by the files not added and why.
     QString Summary() const;
 
 private:
     struct Song {
         QString file;
         double seconds;
+        MarkedName name;
     };
 
     void List_Files(const QString& folder, QSet<QString>& seen);
@@ -67,7 +71,7 @@ private:
     int next_ = 0;
     int added_ = 0;
     int already_ = 0;
-    QList<Unreadable> unread_;
+    QList<Skip> skipped_;
     QString stopped_;
     bool cancelled_ = false;
 };
@@ -79,3 +83,7 @@ struct HeaderLength {
     QString failure;  // empty when `seconds` holds the length
 };
 HeaderLength Read_Header_Length(const QString& file);
+
+// Why marks read from a name cannot belong to a song of `seconds`, in plain
+// words; empty when they fit: each lies between the song's start and its end.
+QString Marks_Misfit(const MarkedName& name, double seconds);

@@ -294,27 +294,41 @@ void FrmFirst::Dir1_Change()
 
 void FrmFirst::File1_dBLClick()
 {
-    if (Player.PlayState() != MediaPlayer::Playing) {
-        Label3->hide();
-        SongDuration1 = 0;
-        const QString folder = File1->path();
-        Player.Open(folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + File1->fileName());
-        temp1 = Player.FileName();
-        MarkedName name = Editing_Name();
-        Parse_Marked_Name(temp1, name);
-        SongPath = name.folder;
-        SongNameOnly = name.title;
-        Introstr = name.intro;
-        Tildestr = name.end;
-        FileExten = name.extension;
-        TitleTyped = false;
-        RenamedSong.clear();
-        SongShape->Load(temp1);
+    // Loading now would put the stored marks and title over those taken
+    // during this playback.
+    if (Player.PlayState() == MediaPlayer::Playing) {
+        PlayerStrip->Tell(QStringLiteral("Nothing loaded while a song plays: stop it first."));
+        Keep_Playing_Song_Highlighted();
+        return;
     }
+    Label3->hide();
+    SongDuration1 = 0;
+    const QString folder = File1->path();
+    Player.Open(folder + (folder.endsWith(u'/') ? QString() : QStringLiteral("/")) + File1->fileName());
+    temp1 = Player.FileName();
+    MarkedName name = Editing_Name();
+    Read_Song_Name(temp1, name);
+    SongPath = name.folder;
+    SongNameOnly = name.title;
+    Introstr = name.intro;
+    Tildestr = name.end;
+    FileExten = name.extension;
+    TitleTyped = false;
+    HeldIntro = HeldTilde = 0;
+    RenamedSong.clear();
+    SongShape->Load(temp1);
     TxtSongTitle->setPlainText(SongNameOnly);
     TitleEdited = false;
     TxtIntroSet->setText(Introstr);
     TxtEndSet->setText(Tildestr);
+}
+
+void FrmFirst::Keep_Playing_Song_Highlighted()
+{
+    const QString song = Player.FileName();
+    const qsizetype separator = Last_Separator(song);
+    const bool listed = separator >= 0 && QDir::cleanPath(song.left(separator + 1)) == File1->path();
+    File1->select(listed ? song.mid(separator + 1) : QString());
 }
 
 void FrmFirst::Timer1_Timer()
@@ -337,6 +351,7 @@ void FrmFirst::display_remaining_time()
 {
     if (Player.PlayState() != MediaPlayer::Playing || !(Tin > Ovlaptime0))
         return;
+    HeldIntro = HeldTilde = 0;  // the clocks run again: a press takes them
     t = Tin;
     TxtCUpTime->setText(Clock_Text(t));
     T1 = Tout;
@@ -353,14 +368,28 @@ void FrmFirst::Player_ReadyStateChange(int)
 
 void FrmFirst::CmdSetIntroTime_Click()
 {
+    if (Retry_Held_Marks())
+        return;
     TxtIntroSet->setText(TxtCUpTime->text());
     SetIntro = 1;
 }
 
 void FrmFirst::CmdSetEndTime_Click()
 {
+    if (Retry_Held_Marks())
+        return;
     TxtEndSet->setText(TxtCDnTime->text());
     SetTilde = 1;
+}
+
+bool FrmFirst::Retry_Held_Marks()
+{
+    if (HeldIntro == 0 && HeldTilde == 0)
+        return false;
+    SetIntro = HeldIntro;
+    SetTilde = HeldTilde;
+    HeldIntro = HeldTilde = 0;
+    return true;
 }
 
 void FrmFirst::TxtSongTitle_GotFocus()
@@ -408,15 +437,18 @@ void FrmFirst::Rename_File()
             catalogueFailure = follow.failure;
             RenamedSong = FreezeTitle;
             TitleTyped = false;
-            // A long end mark taken from the box went into the name rounded:
-            // show what the name now holds.
-            const QString endBox = TxtEndSet->text();
-            if (End_Mark_For_Name(endBox) == Tildestr && Time_Value(endBox) != Time_Value(Tildestr))
-                TxtEndSet->setText(Tildestr);
+            // A clock text of a minute or more, or a long end mark, went into
+            // the name in another form: show what the name now holds.
+            TxtIntroSet->setText(Introstr);
+            TxtEndSet->setText(Tildestr);
         } else {
             failure = Rename_Failure_Text(error, FreezeTitle);
             Player.Open(TmpFile);
         }
+    }
+    if (!failure.isEmpty()) {
+        HeldIntro = SetIntro;
+        HeldTilde = SetTilde;
     }
     SetIntro = 0;
     SetTilde = 0;

@@ -82,6 +82,11 @@ public:
     // The operator changed the title box since the program last wrote it; until
     // then the box holds `SongNameOnly` (as the box shows it, spaces altered).
     bool TitleEdited = false;
+    // The marks a refused rename carried, 1 each: INTRO or END pressed before
+    // the song plays again tries the rename once more with them, instead of
+    // taking the clocks frozen since the stop.
+    short HeldIntro = 0;
+    short HeldTilde = 0;
     // Where the last rename put the song, for a transfer while the player
     // holds the placeholder.
     QString RenamedSong;
@@ -109,6 +114,8 @@ private:
     void Wire_Events();
     MarkedName Editing_Name() const;
     void Show_Rename_Result(const QString& failure);
+    bool Retry_Held_Marks();
+    void Keep_Playing_Song_Highlighted();
     void Wire_Song_Shape();
     void Show_Marks_On_Waveform();
 

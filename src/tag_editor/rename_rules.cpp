@@ -4,9 +4,11 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -30,7 +32,9 @@ bool Same_Mark(const QString& read, const QString& written)
 
 constexpr int End_Mark_Width = 4;  // characters of the end mark that are read back
 
-const QString Retry = QStringLiteral("then press INTRO or END again.");
+// Pressed before the song plays again, either button tries once more with the
+// marks the refused rename carried.
+const QString Retry = QStringLiteral("then press INTRO or END to try again with the same marks.");
 
 QString Title_Fault(const QString& title)
 {
@@ -54,13 +58,13 @@ QString Title_Fault(const QString& title)
     return {};
 }
 
-QString Mark_Fault(const QString& mark, const QString& what, const QString& button)
+QString Mark_Fault(const QString& mark, const QString& what)
 {
     if (Is_Mark_Text(mark))
         return {};
-    return QStringLiteral("The %1 \"%2\" is not a number of seconds. Press %3 while the song plays, "
-                          "then stop it.")
-        .arg(what, mark, button);
+    return QStringLiteral("The %1 \"%2\" is not a number of seconds. Put the seconds in its box, "
+                          "then press INTRO or END to try again.")
+        .arg(what, mark);
 }
 
 }  // namespace
@@ -81,25 +85,66 @@ QString End_Mark_For_Name(const QString& markText)
     return whole.size() <= End_Mark_Width ? whole : mark;
 }
 
-bool Is_Layout_Name(const QString& fullName)
+namespace {
+
+// The texts after the two signs of a name of the layout (empty where a sign is
+// missing or nothing follows it); none for a name outside the layout.
+struct Mark_Texts {
+    QString intro;
+    QString end;
+};
+
+std::optional<Mark_Texts> Layout_Mark_Texts(const QString& fullName)
 {
     const QString own = fullName.mid(Last_Separator(fullName) + 1);
-    const qsizetype stemLength = own.size() - Extension_Of(fullName).size();
-    if (stemLength < 0)
-        return false;
+    const QString extension = Extension_Of(fullName);
+    const qsizetype stemLength = own.size() - extension.size();
+    // A sign inside the extension ("Song.mp3~") would be read as a mark.
+    if (stemLength < 0 || extension.contains(Intro_Sign) || extension.contains(End_Sign))
+        return std::nullopt;
     const QString stem = own.left(stemLength);
     if (stem.count(Intro_Sign) > 1 || stem.count(End_Sign) > 1)
-        return false;
+        return std::nullopt;
     const qsizetype intro = stem.indexOf(Intro_Sign);
     const qsizetype end = stem.indexOf(End_Sign);
     if (intro >= 0 && end >= 0 && intro > end)
-        return false;
-    const QString introText = intro < 0 ? QString() : stem.mid(intro + 1, (end < 0 ? stem.size() : end) - intro - 1);
-    const QString endText = end < 0 ? QString() : stem.mid(end + 1);
-    // A sign inside the extension ("Song.mp3~") would be read as a mark.
-    const QString extension = Extension_Of(fullName);
-    return Is_Mark_Text(introText) && Is_Mark_Text(endText) && endText.size() <= End_Mark_Width
-           && !extension.contains(Intro_Sign) && !extension.contains(End_Sign);
+        return std::nullopt;
+    Mark_Texts texts;
+    if (intro >= 0)
+        texts.intro = stem.mid(intro + 1, (end < 0 ? stem.size() : end) - intro - 1);
+    if (end >= 0)
+        texts.end = stem.mid(end + 1);
+    if (!Is_Mark_Text(texts.intro) || !Is_Mark_Text(texts.end) || texts.end.size() > End_Mark_Width)
+        return std::nullopt;
+    return texts;
+}
+
+}  // namespace
+
+bool Is_Layout_Name(const QString& fullName)
+{
+    return Layout_Mark_Texts(fullName).has_value();
+}
+
+void Read_Song_Name(const QString& fullName, MarkedName& name)
+{
+    Parse_Marked_Name(fullName, name);
+    const std::optional<Mark_Texts> texts = Layout_Mark_Texts(fullName);
+    if (!texts) {
+        name.intro.clear();
+        name.end.clear();
+        const qsizetype separator = Last_Separator(fullName);
+        if (separator >= 0) {
+            const QString own = fullName.mid(separator + 1);
+            name.title = own.left(std::max<qsizetype>(0, own.size() - name.extension.size()));
+        }
+        return;
+    }
+    // A sign followed by no number marks nothing.
+    if (texts->intro.isEmpty())
+        name.intro.clear();
+    if (texts->end.isEmpty())
+        name.end.clear();
 }
 
 bool Reads_Back(const QString& fullName, const MarkedName& written)
@@ -123,10 +168,10 @@ QString Rename_Refusal(const QString& currentFullName, const MarkedName& written
         return QStringLiteral("This file's name holds more than a title and marks, so the title cannot "
                               "be told apart. Click into the title box, type the title, ")
                + Retry;
-    if (QString fault = Mark_Fault(written.intro, QStringLiteral("intro mark"), QStringLiteral("INTRO"));
+    if (QString fault = Mark_Fault(written.intro, QStringLiteral("intro mark"));
         !fault.isEmpty())
         return fault;
-    if (QString fault = Mark_Fault(written.end, QStringLiteral("end mark"), QStringLiteral("END"));
+    if (QString fault = Mark_Fault(written.end, QStringLiteral("end mark"));
         !fault.isEmpty())
         return fault;
     if (written.end.size() > End_Mark_Width)
@@ -155,16 +200,15 @@ QString Rename_Failure_Text(int error, const QString& newFullName)
                    .arg(newName)
                + Retry;
     case ENOENT:
-        return QStringLiteral("The song file or its folder is not there any more. Find the song in the "
-                              "file list and load it again.");
+        return QStringLiteral("The song file or its folder is not there any more. Put it back as it was, ")
+               + Retry;
     case EACCES:
     case EPERM:
     case EROFS:
-        return QStringLiteral("The song's folder cannot be written. Ask for write access to it, or copy "
-                              "the song to a folder you may change.");
+        return QStringLiteral("The song's folder cannot be written. Once you may write to it, ") + Retry;
     default:
         return QStringLiteral("The file system refused the new name (%1). ")
                    .arg(QString::fromLocal8Bit(std::strerror(error)))
-               + QStringLiteral("Press INTRO or END again to retry.");
+               + QStringLiteral("Press INTRO or END to try again with the same marks.");
     }
 }

@@ -18,6 +18,12 @@ QString End_Mark_For_Name(const QString& markText);
 // that reading and composing it again loses no part of it.
 bool Is_Layout_Name(const QString& fullName);
 
+// Reads a freshly opened file's name as a rename will write it back. A mark
+// is kept only where a number follows its sign in a name of the layout; for a
+// name outside it the marks are empty and the title is the whole own name
+// without its extension, so that nothing shown passes for a mark or a title.
+void Read_Song_Name(const QString& fullName, MarkedName& name);
+
 // True when `fullName` reads back to exactly the parts written, marks compared
 // by value.
 bool Reads_Back(const QString& fullName, const MarkedName& written);

@@ -95,8 +95,8 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
     EXPECT_EQ(add.Stopped(), "");
     EXPECT_EQ(add.Added(), 4);
     EXPECT_EQ(add.Already(), 0);
-    ASSERT_EQ(add.Unread().size(), 2);
-    EXPECT_TRUE(add.Summary().startsWith("4 added, 0 already in the catalogue, 2 could not be read:\n"))
+    ASSERT_EQ(add.Skipped().size(), 2);
+    EXPECT_TRUE(add.Summary().startsWith("4 added, 0 already in the catalogue, 2 not added:\n"))
         << add.Summary().toStdString();
     EXPECT_TRUE(add.Summary().contains("Fake.mp3: ")) << add.Summary().toStdString();
     EXPECT_TRUE(add.Summary().contains("Empty.wav: ")) << add.Summary().toStdString();
@@ -119,10 +119,44 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
     }
     EXPECT_EQ(again.Added(), 1);
     EXPECT_EQ(again.Already(), 4);
-    EXPECT_EQ(again.Unread().size(), 2);
+    EXPECT_EQ(again.Skipped().size(), 2);
     EXPECT_EQ(Stored("Title").size(), 5);
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(*) FROM Main WHERE PathFilename = '" + music + "/Sub/Four.wav'"),
               QStringList{"1"});
+}
+
+// Marks that no song of its length can have, or a file that holds no sound:
+// not added, and named in the summary with the reason.
+TEST_F(FolderAddTest, LeavesOutImpossibleMarksAndFilesWithoutSound)
+{
+    Make_Catalogue(Catalogue());
+    const struct { const char* name; bool sound; const char* reason; } cases[] = {
+        {"Song 29`6.5~10.5.wav", true, "its marks do not fit its length of 6.8 s"},
+        {"Late Intro`7.wav", true, "its marks do not fit its length of 6.8 s"},
+        {"Long End~7.wav", true, "its marks do not fit its length of 6.8 s"},
+        {"Backwards`-1.wav", true, "its marks do not fit its length of 6.8 s"},
+        {".mp3", false, "it is not a sound file"},
+        {"notes.wav", false, "it is not a sound file"},
+    };
+    for (const auto& c : cases) {
+        QFile file(music + '/' + c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.sound ? Make_Wav(6.8) : QByteArray("shopping list\nmilk, bread\n"));
+    }
+    Song("Fits`6.8~6.8.wav", 6.8);
+    Song("Fits Too`5~5.wav", 6.8);
+
+    FolderAdd add(music, false, Catalogue(), 2003);
+    add.Start();
+    while (add.Next_Batch()) {
+    }
+    EXPECT_EQ(Stored("Title"), QStringList({"Fits Too", "Fits"}));
+    EXPECT_EQ(add.Added(), 2);
+    ASSERT_EQ(add.Skipped().size(), qsizetype(std::size(cases)));
+    const QString summary = add.Summary();
+    EXPECT_TRUE(summary.startsWith("2 added, 0 already in the catalogue, 6 not added:\n")) << qPrintable(summary);
+    for (const auto& c : cases)
+        EXPECT_TRUE(summary.contains(QString("\n%1: %2").arg(c.name, c.reason))) << c.name << "\n" << qPrintable(summary);
 }
 
 // A station's folder of tens of thousands of songs: every one goes in, and a
@@ -140,7 +174,7 @@ TEST_F(FolderAddTest, ALargeFolderIsAddedWhole)
     }
     EXPECT_EQ(add.Stopped(), "");
     EXPECT_EQ(add.Added(), count);
-    EXPECT_TRUE(add.Unread().isEmpty());
+    EXPECT_TRUE(add.Skipped().isEmpty());
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(DISTINCT PathFilename) FROM Main"),
               QStringList{QString::number(count)});
 
@@ -200,7 +234,7 @@ TEST_F(FolderAddTest, AFolderThatVanishesStopsTheAddKeepingWhatWasStored)
     EXPECT_FALSE(add.Next_Batch());
     EXPECT_TRUE(add.Stopped().contains("is not there any more")) << add.Stopped().toStdString();
     EXPECT_EQ(add.Added(), FolderAdd::Batch_Size);
-    EXPECT_TRUE(add.Unread().isEmpty());
+    EXPECT_TRUE(add.Skipped().isEmpty());
     EXPECT_EQ(Stored("Title").size(), FolderAdd::Batch_Size);
 }
 
@@ -250,7 +284,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &click);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
-    EXPECT_EQ(messages[0].text, "1 added, 0 already in the catalogue, 0 could not be read");
+    EXPECT_EQ(messages[0].text, "1 added, 0 already in the catalogue, 0 not added");
     EXPECT_EQ(Stored("Title"), QStringList{"Inner"});
 
     // The current folder's line, with its subfolders.
@@ -262,7 +296,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     QContextMenuEvent again(QContextMenuEvent::Mouse, current, list->viewport()->mapToGlobal(current));
     QApplication::sendEvent(list->viewport(), &again);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 20000));
-    EXPECT_EQ(messages[1].text, "1 added, 1 already in the catalogue, 0 could not be read");
+    EXPECT_EQ(messages[1].text, "1 added, 1 already in the catalogue, 0 not added");
 }
 
 TEST_F(FolderAddTest, TheProgressWindowsCancelStopsBeforeTheNextBatch)
@@ -274,7 +308,7 @@ TEST_F(FolderAddTest, TheProgressWindowsCancelStopsBeforeTheNextBatch)
     window->cancel->click();  // before the first batch
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
     EXPECT_EQ(messages[0].text, "Cancelled. What was added before stays in the catalogue.\n"
-                                "0 added, 0 already in the catalogue, 0 could not be read");
+                                "0 added, 0 already in the catalogue, 0 not added");
     EXPECT_TRUE(Stored("Title").isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "tag_editor/frm_first.h"
 
+#include "bindings/player_widget.h"
 #include "support/as_nobody.h"
 #include "support/fake_player.h"
 #include "support/test_folder.h"
@@ -104,20 +105,34 @@ TEST_F(TagEditor, DoubleClickLoadsTheFileAndShowsItsParts)
     EXPECT_EQ(window->TxtEndSet->text(), "");
 }
 
-TEST_F(TagEditor, DoubleClickWhilePlayingLoadsNothingButRewritesTheBoxes)
+TEST_F(TagEditor, DoubleClickWhilePlayingLoadsNothingAndKeepsWhatTheOperatorTook)
 {
     song("A`1~2.mp3");
     song("B.mp3");
     load("A`1~2.mp3");
+    typeTitle("Evening Tide");
     playTo(30);
     window->CmdSetIntroTime_Click();
-    EXPECT_EQ(window->TxtIntroSet->text(), "30.0");
+
+    const QLabel* notice = window->PlayerStrip->findChild<QLabel*>("Notice");
+    ASSERT_NE(notice, nullptr);
+    const QString noticeBefore = notice->toolTip();  // what the strip says of the machine
 
     window->File1->select("B.mp3");
     window->File1_dBLClick();
-    EXPECT_EQ(player.opened.size(), 1);
-    EXPECT_EQ(window->TxtIntroSet->text(), "1");  // the stored mark replaces the taken one
-    EXPECT_EQ(window->SetIntro, 1);
+    EXPECT_EQ(player.opened, QStringList{folder.file("A`1~2.mp3")});
+    EXPECT_EQ(window->TxtIntroSet->text(), "30.0");
+    EXPECT_EQ(window->TxtSongTitle->toPlainText(), "Evening Tide");
+    EXPECT_EQ(window->File1->fileName(), "A`1~2.mp3");  // the highlight stays on the song that plays
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_NE(notice->toolTip(), noticeBefore);  // says why nothing was loaded
+
+    // Said while the song plays, and gone once it stops.
+    player.Stop();
+    emit player.Changed();
+    EXPECT_EQ(notice->toolTip(), noticeBefore);
+    window->Timer1_Timer();
+    EXPECT_EQ(folder.names(), QStringList({"B.mp3", "Evening Tide`30.0~2.mp3"}));
 }
 
 TEST_F(TagEditor, TickFollowsThePlayerAndWritesClocksOnlyWhilePlaying)
@@ -247,11 +262,11 @@ TEST_F(TagEditor, TypedTitleIsUsedOnlyWithAPendingMark)
 
 TEST_F(TagEditor, TitleBoxTheOperatorDidNotEditIsNoTypedTitle)
 {
-    // Entering the box, or a title typed and then written over by a double-click
-    // while playing, leaves the box holding the title read from the name.
+    // Entering the box leaves it holding the title read from the name; a title
+    // typed stays typed through a double-click while playing.
     const struct { const char* loaded; bool typeThenReload; const char* renamed; } cases[] = {
         {"Rock~Pop Anthem.mp3", false, "Rock~Pop Anthem.mp3"},
-        {"Rock~Pop Anthem.mp3", true, "Rock~Pop Anthem.mp3"},
+        {"Rock~Pop Anthem.mp3", true, "Evening Tide~4.5.mp3"},
         {"No\u00A0Break.mp3", false, "No\u00A0Break~4.5.mp3"},
     };
     for (const auto& c : cases) {
@@ -372,6 +387,172 @@ TEST_F(TagEditor, RetryAfterAFailureRenamesOnceTheCauseIsGone)
     EXPECT_EQ(window->Label3->text(), "DONE!");
     EXPECT_EQ(folder.names(), QStringList{"Song~4.5.mp3"});
     EXPECT_EQ(Read_All(folder.file("Song~4.5.mp3")), "mine");
+}
+
+// The song is marked, paused well after END and stopped; the rename is
+// refused. Doing what the reason says renames with exactly the marks taken,
+// without playing the song again.
+TEST_F(TagEditor, FollowingTheAdviceOfARefusalWritesTheMarksTaken)
+{
+    const struct {
+        const char* loaded;
+        bool takeIntro;
+        const char* blocker;      // another file already holds the new name
+        bool songAway;            // the song is moved away before the stop, back after
+        const char* typedTitle;   // typed before the stop
+        const char* fixedTitle;   // typed after the refusal
+        bool retryWithEnd;        // else INTRO
+        const char* renamed;
+    } cases[] = {
+        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", false, nullptr, nullptr, false, "Hier bin ich`3.1~5.3.mp3"},
+        {"Hier bin ich.mp3", true, "Hier bin ich`3.1~5.3.mp3", false, nullptr, nullptr, true, "Hier bin ich`3.1~5.3.mp3"},
+        {"Song`12.3.mp3", false, "Song`12.3~5.3.mp3", false, nullptr, nullptr, false, "Song`12.3~5.3.mp3"},
+        {"Song.mp3", true, nullptr, true, nullptr, nullptr, false, "Song`3.1~5.3.mp3"},
+        {"Song.mp3", true, nullptr, false, "Hier~bin", "Hier bin", true, "Hier bin`3.1~5.3.mp3"},
+        {"Rock~Pop Anthem.mp3", true, nullptr, false, nullptr, "Rock Pop Anthem", false, "Rock Pop Anthem`3.1~5.3.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        TestFolder caseFolder;
+        caseFolder.write(c.loaded, "mine");
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select(c.loaded);
+        window->File1_dBLClick();
+        player.duration = 235.6;
+        if (c.typedTitle)
+            typeTitle(c.typedTitle);
+        if (c.takeIntro) {
+            playTo(3.1);
+            window->CmdSetIntroTime_Click();
+        }
+        playTo(230.3);
+        window->CmdSetEndTime_Click();
+        playTo(232.9);
+        player.playState = MediaPlayer::Paused;
+        window->Timer1_Timer();
+        const QString blocker = c.blocker ? caseFolder.write(c.blocker, "theirs") : QString();
+        const QString song = caseFolder.file(c.loaded);
+        const QString away = caseFolder.file("away");
+        if (c.songAway) {
+            ASSERT_TRUE(QFile::rename(song, away));
+        }
+        stopAndTick();
+        ASSERT_EQ(window->Label3->text(), "FAILED!");
+        EXPECT_TRUE(window->Label3->toolTip().contains("press INTRO or END")) << qPrintable(window->Label3->toolTip());
+
+        const auto retry = [&] {
+            if (c.retryWithEnd)
+                window->CmdSetEndTime_Click();
+            else
+                window->CmdSetIntroTime_Click();
+            stopAndTick();
+        };
+        if (c.blocker) {
+            retry();  // the cause is still there
+            EXPECT_EQ(window->Label3->text(), "FAILED!");
+            QFile::remove(blocker);
+        }
+        if (c.songAway) {
+            ASSERT_TRUE(QFile::rename(away, song));
+        }
+        if (c.fixedTitle)
+            typeTitle(c.fixedTitle);
+        retry();
+        EXPECT_EQ(window->Label3->text(), "DONE!") << qPrintable(window->Label3->toolTip());
+        EXPECT_EQ(caseFolder.names(), QStringList{c.renamed});
+        EXPECT_EQ(Read_All(caseFolder.file(c.renamed)), "mine");
+    }
+}
+
+TEST_F(TagEditor, AfterARefusalPlayingAgainTakesNewMarks)
+{
+    song("Song.mp3", "mine");
+    const QString blocker = song("Song~5.3.mp3", "theirs");
+    load("Song.mp3");
+    player.duration = 235.6;
+    playTo(230.3);
+    window->CmdSetEndTime_Click();
+    stopAndTick();
+    ASSERT_EQ(window->Label3->text(), "FAILED!");
+
+    QFile::remove(blocker);
+    playTo(100);
+    window->CmdSetIntroTime_Click();
+    EXPECT_EQ(window->TxtIntroSet->text(), "1:40.0");
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList{"Song`100~5.3.mp3"});
+}
+
+// A mark goes into a name only when the operator took it, or when it was read
+// as a number from a name of the layout.
+TEST_F(TagEditor, AMarkNeverTakenIsNeverWritten)
+{
+    // The boxes after loading, and the name after one mark taken at 3.7 s.
+    const struct {
+        const char* loaded;
+        const char* title;
+        const char* intro;
+        const char* end;
+        const char* typedTitle;
+        bool takeEnd;  // else INTRO
+        const char* renamed;
+    } cases[] = {
+        {"Rock~Pop Anthem.mp3", "Rock~Pop Anthem", "", "", "Rock Pop Anthem", false, "Rock Pop Anthem`3.7.mp3"},
+        {"Song~4.5`x.mp3", "Song~4.5`x", "", "", "Song", false, "Song`3.7.mp3"},
+        {"Morning Tide~.mp3", "Morning Tide", "", "", nullptr, false, "Morning Tide`3.7.mp3"},
+        {"Morning Tide`.mp3", "Morning Tide", "", "", nullptr, true, "Morning Tide~3.7.mp3"},
+        {"Morning Tide`8.0~4.5.mp3", "Morning Tide", "8", "4.5", nullptr, false, "Morning Tide`3.7~4.5.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        TestFolder caseFolder;
+        caseFolder.write(c.loaded, "tune");
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select(c.loaded);
+        window->File1_dBLClick();
+        EXPECT_EQ(window->TxtSongTitle->toPlainText(), c.title);
+        EXPECT_EQ(window->TxtIntroSet->text(), c.intro);
+        EXPECT_EQ(window->TxtEndSet->text(), c.end);
+        player.duration = 200;
+        if (c.typedTitle)
+            typeTitle(c.typedTitle);
+        if (c.takeEnd) {
+            playTo(196.3);
+            window->CmdSetEndTime_Click();
+        } else {
+            playTo(3.7);
+            window->CmdSetIntroTime_Click();
+        }
+        stopAndTick();
+        EXPECT_EQ(window->Label3->text(), "DONE!") << qPrintable(window->Label3->toolTip());
+        EXPECT_EQ(caseFolder.names(), QStringList{c.renamed});
+    }
+}
+
+TEST_F(TagEditor, AfterDoneTheMarkBoxesShowWhatTheNameHolds)
+{
+    const struct { double introAt; double endAt; const char* intro; const char* end; const char* renamed; } cases[] = {
+        {12.3, 195.5, "12.3", "4.5", "Song`12.3~4.5.mp3"},
+        {65.3, 106, "65.3", "94", "Song`65.3~94.mp3"},
+        {30, 66, "30.0", "134", "Song`30.0~134.mp3"},
+        {30, 94.7, "30.0", "105", "Song`30.0~105.mp3"},
+    };
+    for (const auto& c : cases) {
+        TestFolder caseFolder;
+        caseFolder.write("Song.mp3", "tune");
+        window->Dir1->setPath(caseFolder.path());
+        window->File1->select("Song.mp3");
+        window->File1_dBLClick();
+        player.duration = 200;
+        playTo(c.introAt);
+        window->CmdSetIntroTime_Click();
+        playTo(c.endAt);
+        window->CmdSetEndTime_Click();
+        stopAndTick();
+        ASSERT_EQ(caseFolder.names(), QStringList{c.renamed});
+        EXPECT_EQ(window->TxtIntroSet->text(), c.intro) << c.renamed;
+        EXPECT_EQ(window->TxtEndSet->text(), c.end) << c.renamed;
+    }
 }
 
 TEST_F(TagEditor, FileGoneOrFolderReadOnlyFailsWithoutLosingAnything)

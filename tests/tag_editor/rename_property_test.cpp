@@ -61,6 +61,23 @@ bool Same_Mark(const QString& a, const QString& b)
     return Time_Value(a) == Time_Value(b);
 }
 
+// What a name gives the next rename: its parts, but marks only from a name of
+// the layout, and none where the sign is followed by nothing.
+MarkedName Marks_Kept(const QString& fullName)
+{
+    MarkedName name;
+    Parse_Marked_Name(fullName, name);
+    const QString own = fullName.mid(Last_Separator(fullName) + 1);
+    const qsizetype stemEnd = own.size() - name.extension.size();
+    const qsizetype intro = own.indexOf(Intro_Sign);
+    const qsizetype end = own.indexOf(End_Sign);
+    if (!Is_Layout_Name(fullName) || (intro >= 0 && (intro + 1 == stemEnd || intro + 1 == end)))
+        name.intro.clear();
+    if (!Is_Layout_Name(fullName) || end + 1 == stemEnd)
+        name.end.clear();
+    return name;
+}
+
 struct Files {
     std::map<QByteArray, QString> nameOf;  // by content: every file's content is distinct
     int count = 0;
@@ -95,6 +112,10 @@ struct Operator_Model {
     // Taken since the load: a refused rename keeps the taken marks for the next.
     bool introTaken = false;
     bool endTaken = false;
+    // The marks of a refused rename, which INTRO or END tries again until the
+    // clocks run.
+    bool introHeld = false;
+    bool endHeld = false;
     bool titleEntered = false;
     std::optional<QString> boxTyped;      // the title box holds text the operator typed
     std::optional<QString> typedInForce;  // the loaded song's title as the operator typed it
@@ -102,6 +123,8 @@ struct Operator_Model {
 
 struct Attempt {
     QString file;  // the full name the player held
+    bool introPending = false;
+    bool endPending = false;
     bool introTaken = false;
     bool endTaken = false;
     std::optional<QString> typedTitle;
@@ -229,11 +252,14 @@ private:
 
     void Tick()
     {
+        if (player_.playState == MediaPlayer::Playing && player_.position > 0)
+            model_.introHeld = model_.endHeld = false;
         if (player_.playState == MediaPlayer::Stopped && (model_.introPending || model_.endPending)
             && !attempt_) {
             if (model_.titleEntered && model_.boxTyped)
                 model_.typedInForce = model_.boxTyped;
-            attempt_ = Attempt{player_.fileName, model_.introTaken, model_.endTaken, model_.typedInForce};
+            attempt_ = Attempt{player_.fileName, model_.introPending, model_.endPending, model_.introTaken,
+                               model_.endTaken, model_.typedInForce};
             model_.introPending = model_.endPending = model_.titleEntered = false;
         }
         window_->Timer1_Timer();
@@ -250,8 +276,9 @@ private:
         const bool playing = player_.playState == MediaPlayer::Playing;
         window_->File1->select(name);
         window_->File1_dBLClick();
-        model_.boxTyped.reset();  // the boxes are written again either way
         if (!playing) {
+            model_.boxTyped.reset();
+            model_.introHeld = model_.endHeld = false;
             model_.typedInForce.reset();
             model_.introTaken = model_.endTaken = false;
             EXPECT_TRUE(window_->Label3->isHidden());
@@ -336,17 +363,24 @@ private:
             return Load();
         if (roll < 37)
             return Play();
-        if (roll < 49) {
-            window_->CmdSetIntroTime_Click();
-            model_.introPending = model_.introTaken = true;
-            Tick();
-            return "INTRO at " + window_->TxtIntroSet->text();
-        }
         if (roll < 61) {
-            window_->CmdSetEndTime_Click();
-            model_.endPending = model_.endTaken = true;
+            const bool intro = roll < 49;
+            if (intro)
+                window_->CmdSetIntroTime_Click();
+            else
+                window_->CmdSetEndTime_Click();
+            const QString button = intro ? "INTRO" : "END";
+            if (model_.introHeld || model_.endHeld) {
+                model_.introPending = model_.introHeld;
+                model_.endPending = model_.endHeld;
+                model_.introHeld = model_.endHeld = false;
+                Tick();
+                return button + " to try again";
+            }
+            (intro ? model_.introPending : model_.endPending) = true;
+            (intro ? model_.introTaken : model_.endTaken) = true;
             Tick();
-            return "END at " + window_->TxtEndSet->text();
+            return button + " at " + (intro ? window_->TxtIntroSet : window_->TxtEndSet)->text();
         }
         if (roll < 66) {
             if (player_.playState == MediaPlayer::Playing)
@@ -408,10 +442,13 @@ private:
         }
         EXPECT_EQ(window_->SetIntro + window_->SetTilde, 0);
         EXPECT_FALSE(window_->Label3->isHidden());
-        if (window_->Label3->text() == "DONE!")
+        if (window_->Label3->text() == "DONE!") {
             Check_Done(before, after, renames);
-        else if (window_->Label3->text() == "FAILED!")
+        } else if (window_->Label3->text() == "FAILED!") {
             Check_Refused(renames);
+            model_.introHeld = attempt_->introPending;
+            model_.endHeld = attempt_->endPending;
+        }
         else
             ADD_FAILURE() << "rename shows " << window_->Label3->text().toStdString();
     }
@@ -445,8 +482,8 @@ private:
                 << "renamed a name outside the layout without a typed title";
             EXPECT_EQ(title, Catalogue_Title(attempt_->file)) << "the title changed";
         }
-        MarkedName was, now;
-        Parse_Marked_Name(attempt_->file, was);
+        const MarkedName was = Marks_Kept(attempt_->file);
+        MarkedName now;
         Parse_Marked_Name(newFull, now);
         EXPECT_EQ(now.extension, was.extension);
         if (!attempt_->introTaken) {

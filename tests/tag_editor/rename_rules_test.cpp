@@ -90,10 +90,10 @@ TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
     const std::pair<int, const char*> cases[] = {
         {EEXIST, "Another file is already named \"Song~4.5.mp3\". Move or rename that file"},
         {ENAMETOOLONG, "too long for this folder. Shorten the title"},
-        {ENOENT, "not there any more. Find the song in the file list and load it again."},
+        {ENOENT, "not there any more. Put it back as it was, then press INTRO or END"},
         {EACCES, "cannot be written"},
         {EROFS, "cannot be written"},
-        {EIO, "Press INTRO or END again"},
+        {EIO, "Press INTRO or END to try again with the same marks."},
     };
     for (const auto& [error, part] : cases)
         EXPECT_TRUE(Rename_Failure_Text(error, "/s/Song~4.5.mp3").contains(part))

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -123,6 +124,14 @@ TEST_F(RealPlayerRoad, RefusedRenameLeavesTheFileAsItWas)
     EXPECT_EQ(Read_All(folder.file("Song.wav")), wav);
     EXPECT_EQ(Read_All(folder.file(blocker)), "someone else's");
     EXPECT_EQ(player.FileName(), folder.file("Song.wav"));  // held again, ready for a retry
+
+    // Once the other file is gone, INTRO tries again with the marks taken.
+    QFile::remove(folder.file(blocker));
+    QTest::mouseClick(window.CmdSetIntroTime, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->text() == "DONE!"; }, Wait_Ms))
+        << qPrintable(window.Label3->toolTip());
+    EXPECT_EQ(folder.names(), QStringList{blocker});
+    EXPECT_EQ(Read_All(folder.file(blocker)), wav);
 }
 
 TEST_F(RealPlayerRoad, FilesThePlayerRefusesLeaveTheWindowUsable)

@@ -1,0 +1,86 @@
+// The file list's double-click through a real X server (run under xvfb-run),
+// with real mouse events from xdotool: while a song plays it loads nothing and
+// keeps the mark just taken; once stopped it loads.
+#include "app/start_up.h"
+#include "bindings/player_widget.h"
+#include "tag_editor/frm_first.h"
+
+#include "support/fake_player.h"
+#include "support/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int Wait_Ms = 20000;
+
+// A real double-click at the middle of the file's row.
+bool Double_Click(FileList& list, const QString& name)
+{
+    const int row = int(list.names().indexOf(name));
+    if (row < 0)
+        return false;
+    const QPoint at = list.viewport()->mapToGlobal(list.visualRect(list.model()->index(row, 0)).center());
+    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                         "click", "--repeat", "2", "--delay", "60", "1"})
+           == 0;
+}
+
+TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
+{
+    TestFolder folder;
+    folder.write("A`1~2.mp3", "a");
+    folder.write("B.mp3", "b");
+    FakePlayer player;
+    FrmFirst window(player);
+    window.Timer1->stop();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.Dir1->setPath(folder.path());
+    window.File1->select("A`1~2.mp3");
+    window.File1_dBLClick();
+    player.duration = 200;
+    player.playState = MediaPlayer::Playing;
+    player.position = 30;
+    window.Timer1_Timer();
+    window.CmdSetIntroTime_Click();
+    const QLabel* notice = window.PlayerStrip->findChild<QLabel*>("Notice");
+    ASSERT_NE(notice, nullptr);
+    const QString noticeBefore = notice->toolTip();
+
+    ASSERT_TRUE(Double_Click(*window.File1, "B.mp3")) << "xdotool is needed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->toolTip() != noticeBefore; }, Wait_Ms))
+        << "the strip never said why nothing was loaded";
+    EXPECT_EQ(player.opened, QStringList{folder.file("A`1~2.mp3")});
+    EXPECT_EQ(window.TxtIntroSet->text(), "30.0");
+    EXPECT_EQ(window.File1->fileName(), "A`1~2.mp3");
+
+    player.playState = MediaPlayer::Stopped;
+    ASSERT_TRUE(Double_Click(*window.File1, "B.mp3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opened.size() == 2; }, Wait_Ms));
+    EXPECT_EQ(player.opened.last(), folder.file("B.mp3"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("GST_PLUGIN_FEATURE_RANK",
+            "pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE");
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    Prepare_Environment();
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    Set_Up_Application();
+    return RUN_ALL_TESTS();
+}
