@@ -187,8 +187,10 @@ TEST_F(EditorOnX, TabGoesRoundTheControlsAndIsNeverTypedIntoTheTitle)
         ASSERT_TRUE(Wait([&] { return QApplication::focusWidget() == next; }))
             << "now at " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
         if (next == window->TxtSongTitle) {
-            ASSERT_TRUE(Keys({"E", "v", "e"}));
+            // With no song there is no suggestion to take.
+            ASSERT_TRUE(Keys({"shift+F8", "F9", "E", "v", "e"}));
             ASSERT_TRUE(Wait([&] { return window->TxtSongTitle->toPlainText() == "Eve"; }));
+            EXPECT_EQ(window->SetTilde, 0);
         }
     }
     ASSERT_TRUE(Keys({"shift+Tab", "shift+Tab"}));
@@ -197,6 +199,24 @@ TEST_F(EditorOnX, TabGoesRoundTheControlsAndIsNeverTypedIntoTheTitle)
     ASSERT_TRUE(Keys({"shift+Tab"}));
     ASSERT_TRUE(Wait([&] { return QApplication::focusWidget() == window->File1; }));
     EXPECT_EQ(window->TxtSongTitle->toPlainText(), "Eve");
+}
+
+// The pointer resting on the drive list while the operator works elsewhere:
+// the wheel changes neither the drive nor the folder.
+TEST_F(EditorOnX, AWheelOverTheDriveListWithoutTheFocusChangesNothing)
+{
+    Open_Window();
+    if (window->Drive1->count() < 2)
+        GTEST_SKIP() << "one volume only: nothing the wheel could change to";
+    const QString drive = window->Drive1->currentText();
+    ASSERT_TRUE(Pointer_To(window->Drive1, window->Drive1->rect().center()));
+    ASSERT_TRUE(Wheel(-1));
+    ASSERT_TRUE(Wheel(2));
+    // The Tab after the wheel is handled after it.
+    ASSERT_TRUE(Keys({"Tab"}));
+    ASSERT_TRUE(Wait([&] { return window->TxtSongTitle->hasFocus(); }));
+    EXPECT_EQ(window->Drive1->currentText(), drive);
+    EXPECT_EQ(window->Dir1->path(), folder.path());
 }
 
 // Alt with the arrows steps 1 s, with Shift as well 5 s, from a box as from
