@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int Start_Ms = 30000;
