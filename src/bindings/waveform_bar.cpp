@@ -287,7 +287,7 @@ bool WaveformBar::event(QEvent* event)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const int x = help->pos().x();
-    const QString tip = Near(suggestion_, x) ? tr("Suggested end: click to hear it")
+    const QString tip = Near(suggestion_, x) ? tr("Suggested end: click to hear it, Ctrl+click to take it")
                         : Near(end_, x)      ? tr("End")
                         : Near(intro_, x)    ? tr("Intro")
                                              : QString();
@@ -323,6 +323,11 @@ void WaveformBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || length_ <= 0)
         return QWidget::mousePressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (Near(suggestion_, event->position().toPoint().x()))
+            emit Suggestion_Taken();
+        return;
+    }
     dragging_ = true;
     dragMoved_ = false;
     dragAt_ = Seconds_At(event->position().toPoint().x());

@@ -35,6 +35,8 @@ public:
 
 signals:
     void Seek_Requested(double seconds);
+    // Ctrl+click on the suggested end: take it as the end mark.
+    void Suggestion_Taken();
 
 protected:
     bool event(QEvent* event) override;

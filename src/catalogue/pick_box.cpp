@@ -14,6 +14,9 @@ PickBox::PickBox(QWidget* parent) : QComboBox(parent)
     disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(this, &QComboBox::activated, this, &PickBox::Picked);
+    // A box that took the focus from the wheel would see itself focused as
+    // the wheel arrives, and change.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PickBox::wheelEvent(QWheelEvent* event)

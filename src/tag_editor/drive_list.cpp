@@ -1,6 +1,7 @@
 #include "tag_editor/drive_list.h"
 
 #include <QStorageInfo>
+#include <QWheelEvent>
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
@@ -19,6 +20,17 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
         shownIndex_ = index;
         emit driveChanged();
     });
+    // Focus from the wheel would come just before the wheel event itself.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DriveList::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void DriveList::showDriveOf(const QString& path)

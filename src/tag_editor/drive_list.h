@@ -2,7 +2,8 @@
 
 #include <QComboBox>
 
-// The mounted volumes, each shown by its root path, "/" first.
+// The mounted volumes, each shown by its root path, "/" first. A wheel over
+// the list changes the drive only while the list has the focus.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
@@ -10,6 +11,9 @@ public:
     QString drive() const { return currentText(); }
     // Shows the volume that holds `path`.
     void showDriveOf(const QString& path);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 signals:
     // The operator picked a drive other than the one shown.

@@ -14,6 +14,7 @@
 #include "bindings/twips.h"
 #include "common/numeric_text.h"
 #include "tag_editor/clock_text.h"
+#include "tag_editor/editor_keys.h"
 #include "tag_editor/folder_add_window.h"
 #include "tag_editor/rename_follow.h"
 #include "tag_editor/rename_rules.h"
@@ -104,6 +105,7 @@ FrmFirst::FrmFirst(MediaPlayer& player, QWidget* parent) : QWidget(parent), Play
 {
     Build_Controls();
     Wire_Events();
+    Wire_Editor_Keys(*this);
     Form_Load();
     Timer1->start();
 }
@@ -233,6 +235,7 @@ void FrmFirst::Wire_Song_Shape()
     connect(SongShape, &SongShapeLoader::Done, &waveform, [&waveform](const SongEnding& ending) {
         waveform.Set_Suggestion(ending.kind == EndingKind::None ? std::nullopt : std::optional(ending.begins));
     });
+    connect(&waveform, &WaveformBar::Suggestion_Taken, this, &FrmFirst::Take_Suggested_End);
     connect(TxtIntroSet, &QLineEdit::textChanged, this, &FrmFirst::Show_Marks_On_Waveform);
     connect(TxtEndSet, &QLineEdit::textChanged, this, &FrmFirst::Show_Marks_On_Waveform);
     connect(&Player, &MediaPlayer::ReadyStateChange, this, &FrmFirst::Show_Marks_On_Waveform);
@@ -390,6 +393,16 @@ bool FrmFirst::Retry_Held_Marks()
     SetTilde = HeldTilde;
     HeldIntro = HeldTilde = 0;
     return true;
+}
+
+void FrmFirst::Take_Suggested_End()
+{
+    const SongEnding ending = SongShape->Ending();
+    const double length = Player.Duration();
+    if (ending.kind == EndingKind::None || !(length > 0))
+        return;
+    TxtEndSet->setText(Clock_Text(length - ending.begins));
+    SetTilde = 1;
 }
 
 void FrmFirst::TxtSongTitle_GotFocus()

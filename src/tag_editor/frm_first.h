@@ -100,6 +100,9 @@ public:
     void Player_ReadyStateChange(int readyState);
     void CmdSetIntroTime_Click();
     void CmdSetEndTime_Click();
+    // END as it would have been pressed at the suggested end: the mark is
+    // exactly the suggestion, however long the operator listened from there.
+    void Take_Suggested_End();
     void TxtSongTitle_GotFocus();
     void Rename_File();
     void CmdView_Click();

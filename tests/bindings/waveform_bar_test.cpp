@@ -182,6 +182,21 @@ TEST_F(WaveformBarTest, AClickNearTheSuggestionSeeksExactlyToIt)
     EXPECT_NE(seeks[0][0].toDouble(), 201.37);
 }
 
+// Ctrl+click takes the suggestion as the end mark and seeks nowhere; away
+// from the suggestion it does nothing at all.
+TEST_F(WaveformBarTest, ACtrlClickOnTheSuggestionTakesItWithoutSeeking)
+{
+    QSignalSpy taken{&bar, &WaveformBar::Suggestion_Taken};
+    bar.Set_Length(240);
+    bar.Set_Suggestion(201.37);
+    const int x = X_Of(201.37, 240);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::ControlModifier, QPoint(x + 2, 3));
+    EXPECT_EQ(taken.size(), 1);
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::ControlModifier, QPoint(x - 40, 3));
+    EXPECT_EQ(taken.size(), 1) << "away from the suggestion";
+    EXPECT_TRUE(seeks.isEmpty());
+}
+
 TEST_F(WaveformBarTest, ADragSeeksOnceMoreWhereItIsLetGo)
 {
     constexpr double Length = 391;
@@ -354,7 +369,7 @@ TEST_F(WaveformBarTest, TooltipsNameTheLines)
     const struct { double at; QString tip; } cases[] = {
         {10, "Intro"},
         {90, "End"},
-        {60, "Suggested end: click to hear it"},
+        {60, "Suggested end: click to hear it, Ctrl+click to take it"},
         {35, ""},
     };
     for (const auto& c : cases) {

@@ -1,19 +1,16 @@
-// The file list's double-click through a real X server (run under xvfb-run),
-// with real mouse events from xdotool: while a song plays it loads nothing and
+// The file list's double-click through a real X server, with real mouse
+// events from xdotool: while a song plays it loads nothing and
 // keeps the mark just taken; once stopped it loads.
-#include "app/start_up.h"
 #include "bindings/player_widget.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/fake_player.h"
 #include "support/test_folder.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -24,12 +21,8 @@ constexpr int Wait_Ms = 20000;
 bool Double_Click(FileList& list, const QString& name)
 {
     const int row = int(list.names().indexOf(name));
-    if (row < 0)
-        return false;
-    const QPoint at = list.viewport()->mapToGlobal(list.visualRect(list.model()->index(row, 0)).center());
-    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()),
-                                         "click", "--repeat", "2", "--delay", "60", "1"})
-           == 0;
+    return row >= 0 && Pointer_To(list.viewport(), list.visualRect(list.model()->index(row, 0)).center())
+           && Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
 }
 
 TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
@@ -68,19 +61,3 @@ TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("GST_PLUGIN_FEATURE_RANK",
-            "pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE");
-    QTemporaryDir cache;
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    Prepare_Environment();
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    Set_Up_Application();
-    return RUN_ALL_TESTS();
-}

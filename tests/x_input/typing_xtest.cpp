@@ -4,6 +4,7 @@
 
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
+#include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
@@ -16,33 +17,6 @@ namespace {
 
 // Generous: starting an X server and the program on a busy machine is slow.
 constexpr int Long_Wait_Ms = 60000;
-
-class XServer {
-public:
-    XServer()
-    {
-        for (int number = 140; number < 200 && display_.isEmpty(); ++number) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            server_.start("Xvfb", {QStringLiteral(":%1").arg(number), "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp"});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (server_.waitForStarted()
-                && QTest::qWaitFor([&] { return QFile::exists(socket); }, Long_Wait_Ms))
-                display_ = QStringLiteral(":%1").arg(number);
-        }
-    }
-    ~XServer()
-    {
-        server_.terminate();
-        server_.waitForFinished();
-    }
-    const QString& Display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
 
 // Ended with the test, however the test ends.
 class Running : public QProcess {
@@ -68,35 +42,21 @@ TEST(TypingUnderX, TypedDigitsGoWhereTheOperatorPutsTheCursor)
     const QString program = folder.file("brindle");
     ASSERT_TRUE(QFile::copy(BRINDLE_PROGRAM, program));
 
-    XServer x;
-    ASSERT_FALSE(x.Display().isEmpty());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", x.Display());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    // On this program's own X server.
     Running brindle;
-    brindle.setProcessEnvironment(environment);
     brindle.setWorkingDirectory(folder.path());
     brindle.start(program, {});
     ASSERT_TRUE(brindle.waitForStarted());
 
-    const auto xdotool = [&](const QStringList& arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        const bool done = tool.waitForFinished(Long_Wait_Ms) && tool.exitCode() == 0;
-        if (!done)
-            ADD_FAILURE() << tool.readAllStandardError().toStdString();
-        return done;
-    };
     // OPEN, then the duration box (twips 480, 1080, 855 by 285) a little
     // right of its middle, End and two digits, then Update.
-    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Media Tag Editor$",
+    ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Media Tag Editor$",
                          "mousemove", "--window", "%1", "420", "200",
                          "click", "1"}));
-    ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Database$",
+    ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Database$",
                          "mousemove", "--window", "%1", "66", "81",
                          "click", "1"}));
-    ASSERT_TRUE(xdotool({"key", "--delay", "100", "End", "4", "2", "alt+u"}));
+    ASSERT_TRUE(Xdotool({"key", "--delay", "100", "End", "4", "2", "alt+u"}));
 
     const auto stored = [&] { return catalogue.Query_Sql("select Duration from Main"); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList{"235.36353741442"}; }, Long_Wait_Ms))
