@@ -459,10 +459,9 @@ void FrmFirst::Rename_File()
             Player.Open(TmpFile);
         }
     }
-    if (!failure.isEmpty()) {
-        HeldIntro = SetIntro;
-        HeldTilde = SetTilde;
-    }
+    // A refused rename keeps its marks for the next press of INTRO or END.
+    HeldIntro = failure.isEmpty() ? 0 : SetIntro;
+    HeldTilde = failure.isEmpty() ? 0 : SetTilde;
     SetIntro = 0;
     SetTilde = 0;
     Show_Rename_Result(failure);

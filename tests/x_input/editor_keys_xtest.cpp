@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -99,6 +100,14 @@ protected:
         window->File1_dBLClick();
         ASSERT_EQ(player.FileName(), folder.file(name));
         ASSERT_TRUE(Wait([&] { return player.Duration() > 0; }));
+        ASSERT_TRUE(Play_Lit());
+    }
+
+    // As the operator waits for Play to light up before pressing its key.
+    bool Play_Lit()
+    {
+        const auto* play = window->PlayerStrip->findChild<QAbstractButton*>(QStringLiteral("Play"));
+        return play && Wait([&] { return play->isEnabled(); });
     }
 
     bool Suggestion_Known()
@@ -127,6 +136,7 @@ TEST_F(EditorOnX, ASongIsMarkedFromTheKeyboardAloneInSixKeys)
     ASSERT_TRUE(Suggestion_Known());
     const double suggested = window->SongShape->Ending().begins;
 
+    ASSERT_TRUE(Play_Lit());
     ASSERT_TRUE(Keys({"F5"}));
     ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 1.5; }));
     ASSERT_TRUE(Keys({"F7"}));
