@@ -128,6 +128,17 @@ bool Alive(pid_t pid)
     return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
+// The watchdog stops the server and removes its folder within 30 s.
+void Expect_Gone(const QString& folder, pid_t postmaster)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)
+        QThread::msleep(20);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(Alive(postmaster));
+}
+
 TEST(PgServerStart, ServerEndsWithTestsThatDie)
 {
     int ends[2];
@@ -155,12 +166,7 @@ TEST(PgServerStart, ServerEndsWithTestsThatDie)
     const pid_t postmaster = parts[1].toInt();
     ASSERT_GT(postmaster, 0) << said.toStdString();
 
-    QElapsedTimer timer;
-    timer.start();
-    while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)
-        QThread::msleep(20);
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_FALSE(Alive(postmaster));
+    Expect_Gone(folder, postmaster);
 }
 
 // The server a CTest run shares ends with the run, even when the run is killed
@@ -187,12 +193,7 @@ TEST(PgServerStart, TheRunsServerEndsWhenTheRunIsGone)
 
     kill(runner, SIGKILL);
     waitpid(runner, nullptr, 0);
-    QElapsedTimer timer;
-    timer.start();
-    while ((QFileInfo::exists(folder) || Alive(postmaster)) && timer.elapsed() < 30'000)
-        QThread::msleep(20);
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_FALSE(Alive(postmaster));
+    Expect_Gone(folder, postmaster);
 }
 
 }  // namespace

@@ -101,6 +101,23 @@ Outcome Run(const QString& program, const QStringList& arguments, const QString&
     return outcome;
 }
 
+// In a watchdog process, after fork: shuts the server down at once and
+// removes its folder. Never returns.
+[[noreturn]] void End_Server_And_Folder(const char* pidFile, const char* folder)
+{
+    const int file = open(pidFile, O_RDONLY);
+    char text[32] = {};
+    if (file >= 0 && read(file, text, sizeof text - 1) > 0) {
+        pid_t postmaster = 0;
+        for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
+            postmaster = postmaster * 10 + (*c - '0');
+        if (postmaster > 0)
+            kill(postmaster, SIGQUIT);  // an immediate shutdown
+    }
+    execl("/bin/rm", "rm", "-rf", folder, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 // Should the tests die before the destructor runs (a crash, a runner's kill),
 // a process of its own ends the server and removes the folder. It waits on a
 // socket that only the tests hold: a byte on it is the destructor's word that
@@ -126,17 +143,7 @@ int Start_Watchdog(const QString& folder, const QString& pidFile)
         }
         if (got > 0)
             _exit(0);
-        const int file = open(pidName.constData(), O_RDONLY);
-        char text[32] = {};
-        if (file >= 0 && read(file, text, sizeof text - 1) > 0) {
-            pid_t postmaster = 0;
-            for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
-                postmaster = postmaster * 10 + (*c - '0');
-            if (postmaster > 0)
-                kill(postmaster, SIGQUIT);  // an immediate shutdown
-        }
-        execl("/bin/rm", "rm", "-rf", folderName.constData(), static_cast<char*>(nullptr));
-        _exit(127);
+        End_Server_And_Folder(pidName.constData(), folderName.constData());
     }
     close(ends[0]);
     if (child > 0)
@@ -214,17 +221,7 @@ void Start_Run_Watchdog(const QString& folder, pid_t runner)
             _exit(0);
         sleep(1);
     }
-    const int file = open(pidName.constData(), O_RDONLY);
-    char text[32] = {};
-    if (file >= 0 && read(file, text, sizeof text - 1) > 0) {
-        pid_t postmaster = 0;
-        for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
-            postmaster = postmaster * 10 + (*c - '0');
-        if (postmaster > 0)
-            kill(postmaster, SIGQUIT);
-    }
-    execl("/bin/rm", "rm", "-rf", folderName.constData(), static_cast<char*>(nullptr));
-    _exit(127);
+    End_Server_And_Folder(pidName.constData(), folderName.constData());
 }
 
 QString Read_Run_Folder(const QString& pathFile)

@@ -10,6 +10,7 @@
 #include "tag_editor/song_shape_loader.h"
 
 #include "support/audio_fixtures.h"
+#include "support/drawn_suggestion.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
 
@@ -149,23 +150,6 @@ TEST_F(RealPlayerRoad, FilesThePlayerRefusesLeaveTheWindowUsable)
     window.File1_dBLClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.OpenState() == MediaPlayer::Open_; }, Wait_Ms));
     EXPECT_EQ(folder.names(), QStringList({"Good.wav", "notes.mp3"}));
-}
-
-// The pixel column of the bar where the suggested end is drawn (amber).
-int Suggestion_Column(WaveformBar& bar)
-{
-    const QImage image = bar.grab().toImage();
-    int best = -1, most = 0;
-    for (int x = 0; x < image.width(); ++x) {
-        int amber = 0;
-        for (int y = 0; y < image.height(); ++y)
-            amber += image.pixelColor(x, y) == QColor(255, 160, 0);
-        if (amber > most) {
-            most = amber;
-            best = x;
-        }
-    }
-    return best;
 }
 
 // A song of steady sound that fades out over its last 8 s (from 22 s), with a

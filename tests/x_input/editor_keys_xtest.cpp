@@ -10,6 +10,7 @@
 #include "tag_editor/song_shape_loader.h"
 
 #include "support/audio_fixtures.h"
+#include "support/drawn_suggestion.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_folder.h"
 #include "support/x_display.h"
@@ -32,23 +33,6 @@ constexpr int Wait_Ms = 30000;  // a pipeline can be slow to start on a busy mac
 bool Wait(const std::function<bool()>& done)
 {
     return QTest::qWaitFor(done, Wait_Ms);
-}
-
-// The amber line of the suggested end, as drawn.
-int Suggestion_Column(WaveformBar& bar)
-{
-    const QImage image = bar.grab().toImage();
-    int best = -1, most = 0;
-    for (int x = 0; x < image.width(); ++x) {
-        int amber = 0;
-        for (int y = 0; y < image.height(); ++y)
-            amber += image.pixelColor(x, y) == QColor(255, 160, 0);
-        if (amber > most) {
-            most = amber;
-            best = x;
-        }
-    }
-    return best;
 }
 
 class EditorOnX : public ::testing::Test {
