@@ -1,5 +1,5 @@
 #include "app/start_up.h"
-#include "bindings/gst_media_player.h"
+#include "player/gst_media_player.h"
 #include "tag_editor/frm_first.h"
 
 #include <QApplication>

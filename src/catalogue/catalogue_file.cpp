@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "bindings/db_error.h"
+#include "store/db_error.h"
 
 namespace {
 

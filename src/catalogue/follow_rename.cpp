@@ -1,9 +1,9 @@
 #include "catalogue/follow_rename.h"
 
-#include "bindings/database.h"
-#include "bindings/db_connection.h"
-#include "bindings/db_engine.h"
-#include "bindings/pg_connection.h"
+#include "store/database.h"
+#include "store/db_connection.h"
+#include "store/db_engine.h"
+#include "store/pg_connection.h"
 #include "common/numeric_text.h"
 
 #include <QFileInfo>

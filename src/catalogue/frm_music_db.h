@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "bindings/position_index.h"
+#include "store/position_index.h"
 #include "catalogue/follow_rename.h"
 #include "catalogue/pick_box.h"
 

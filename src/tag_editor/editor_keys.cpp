@@ -1,6 +1,6 @@
 #include "tag_editor/editor_keys.h"
 
-#include "bindings/player_widget.h"
+#include "player/player_widget.h"
 #include "tag_editor/frm_first.h"
 #include "tag_editor/song_shape_loader.h"
 

@@ -1,9 +1,9 @@
 #include "tag_editor/folder_add.h"
 
-#include "bindings/database.h"
-#include "bindings/db_connection.h"
-#include "bindings/db_engine.h"
-#include "bindings/recordset.h"
+#include "store/database.h"
+#include "store/db_connection.h"
+#include "store/db_engine.h"
+#include "store/recordset.h"
 #include "catalogue/song_record.h"
 #include "common/numeric_text.h"
 #include "tag_editor/marked_name.h"

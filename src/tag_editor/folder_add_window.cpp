@@ -1,8 +1,8 @@
 #include "tag_editor/folder_add_window.h"
 
-#include "bindings/clock.h"
-#include "bindings/db_error.h"
-#include "bindings/message_box.h"
+#include "forms/clock.h"
+#include "store/db_error.h"
+#include "forms/message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/pick_lists.h"
 #include "tag_editor/folder_add.h"

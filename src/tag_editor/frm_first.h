@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/media_player.h"
+#include "player/media_player.h"
 #include "tag_editor/drive_list.h"
 #include "tag_editor/file_list.h"
 #include "tag_editor/folder_list.h"

@@ -1,6 +1,6 @@
 #include "tag_editor/song_shape_loader.h"
 
-#include "bindings/song_decoder.h"
+#include "player/song_decoder.h"
 
 SongShapeLoader::SongShapeLoader(SongDecoder& decoder, SummaryCache& cache, QObject* parent)
     : QObject(parent), decoder_(decoder), cache_(cache)

@@ -1,7 +1,7 @@
 // The road of a song on a desktop whose language writes a decimal comma. CTest
 // runs this program under a German locale: the QApplication built by the
 // program's own start-up then switches the C library to it.
-#include "bindings/message_box.h"
+#include "forms/message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 #include "tag_editor/frm_first.h"

@@ -2,8 +2,8 @@
 // the program really uses against the room that its control's style leaves
 // for it; the coloured buttons' faces as drawn.
 
-#include "bindings/data_control.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "store/recordset.h"
 #include "catalogue/catalogue_window_fixture.h"
 #include "catalogue/frm_music_db.h"
 #include "catalogue/pick_box.h"

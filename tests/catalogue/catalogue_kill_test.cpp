@@ -2,8 +2,8 @@
 // so after each; it is killed at random moments. Every record it said it had
 // stored must be in the catalogue as stored, a file must be sound, and the
 // catalogue must still open in the window. On both engines.
-#include "bindings/data_control.h"
-#include "bindings/message_box.h"
+#include "forms/data_control.h"
+#include "forms/message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 

@@ -6,9 +6,9 @@
 // replays the same way.
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
-#include "bindings/mouse_pointer.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "forms/mouse_pointer.h"
+#include "store/recordset.h"
 #include "catalogue/find_box.h"
 #include "catalogue/follow_rename.h"
 #include "tag_editor/frm_first.h"

@@ -1,7 +1,7 @@
 // The catalogue window on a server that fails it: not there at open, a wrong
 // password, a password in the settings, the server stopped under an edit.
-#include "bindings/data_control.h"
-#include "bindings/message_box.h"
+#include "forms/data_control.h"
+#include "forms/message_box.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 

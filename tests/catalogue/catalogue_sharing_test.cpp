@@ -2,8 +2,8 @@
 // window, here through a connection of its own (TestCatalogue::Run_Sql).
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "store/recordset.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,9 +3,9 @@
 #include "catalogue_window_fixture.h"
 #include "catalogue_writer_process.h"
 
-#include "bindings/data_control.h"
-#include "bindings/mouse_pointer.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "forms/mouse_pointer.h"
+#include "store/recordset.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 // boxes answered by the test. The catalogue is read and written here through
 // a connection of its own (SQLite's C API or libpq), as another program would.
 
-#include "bindings/clock.h"
-#include "bindings/message_box.h"
-#include "bindings/pg_connection.h"
+#include "forms/clock.h"
+#include "forms/message_box.h"
+#include "store/pg_connection.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 #include "support/catalogue_fixture.h"

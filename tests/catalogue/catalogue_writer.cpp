@@ -13,9 +13,9 @@
 // writer <folder> stream <run>      Adds, Updates and transferred records until killed
 // writer <folder> copy <prefix> <n> n Adds with moves between them; then, on a
 //                                   line of input, Refresh and list every record
-#include "bindings/data_control.h"
-#include "bindings/message_box.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "forms/message_box.h"
+#include "store/recordset.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 

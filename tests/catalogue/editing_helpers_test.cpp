@@ -1,6 +1,6 @@
 #include "catalogue_window_fixture.h"
 
-#include "bindings/clipboard.h"
+#include "forms/clipboard.h"
 
 #include <QAction>
 #include <QApplication>

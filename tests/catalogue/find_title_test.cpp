@@ -1,6 +1,6 @@
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
+#include "forms/data_control.h"
 #include "catalogue/find_box.h"
 #include "support/test_scale.h"
 

@@ -2,8 +2,8 @@
 // catalogue file, real song files in a temporary folder, a scripted player.
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "store/recordset.h"
 #include "catalogue/missing_file.h"
 #include "tag_editor/frm_first.h"
 #include "tag_editor/rename_follow.h"

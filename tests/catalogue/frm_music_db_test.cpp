@@ -1,8 +1,8 @@
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
-#include "bindings/mouse_pointer.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "forms/mouse_pointer.h"
+#include "store/recordset.h"
 #include "pick_list_tables.h"
 
 #include <QComboBox>

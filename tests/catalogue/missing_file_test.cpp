@@ -1,8 +1,8 @@
 // The path box of a record whose file is gone.
 #include "catalogue_window_fixture.h"
 
-#include "bindings/data_control.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "store/recordset.h"
 #include "catalogue/missing_file.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/drawn_suggestion.h"
 
-#include "bindings/waveform_bar.h"
+#include "player/waveform_bar.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/media_player.h"
+#include "player/media_player.h"
 
 // A scripted player for tick-by-tick tests: the test sets what each read
 // returns and records what the program asked for.

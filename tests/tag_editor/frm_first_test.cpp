@@ -1,6 +1,6 @@
 #include "tag_editor/frm_first.h"
 
-#include "bindings/player_widget.h"
+#include "player/player_widget.h"
 #include "support/as_nobody.h"
 #include "support/fake_player.h"
 #include "support/test_folder.h"

@@ -1,6 +1,6 @@
 // The loaded song's shape: made by the real decoder the first time, then
 // found in a real cache folder, after the program's own rename too.
-#include "bindings/gst_song_decoder.h"
+#include "player/gst_song_decoder.h"
 #include "tag_editor/song_shape_loader.h"
 
 #include "support/audio_fixtures.h"

@@ -1,8 +1,8 @@
 // The whole road of a song on the real audio backend: double-click, play,
 // INTRO, END, stop, rename.
-#include "bindings/player_widget.h"
-#include "bindings/gst_media_player.h"
-#include "bindings/waveform_bar.h"
+#include "player/player_widget.h"
+#include "player/gst_media_player.h"
+#include "player/waveform_bar.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 #include "catalogue/pick_box.h"

@@ -1,7 +1,7 @@
 // "Transfer Info" and "OPEN" from the tag editor into a real catalogue file.
-#include "bindings/data_control.h"
-#include "bindings/message_box.h"
-#include "bindings/recordset.h"
+#include "forms/data_control.h"
+#include "forms/message_box.h"
+#include "store/recordset.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/frm_music_db.h"
 #include "tag_editor/frm_first.h"

@@ -1,7 +1,7 @@
 // The marks on the tag editor's waveform follow the name loaded, INTRO, END
 // and typing in the mark boxes.
-#include "bindings/player_widget.h"
-#include "bindings/waveform_bar.h"
+#include "player/player_widget.h"
+#include "player/waveform_bar.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/fake_player.h"

@@ -1,7 +1,7 @@
 // The file list's double-click through a real X server, with real mouse
 // events from xdotool: while a song plays it loads nothing and
 // keeps the mark just taken; once stopped it loads.
-#include "bindings/player_widget.h"
+#include "player/player_widget.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/fake_player.h"

@@ -1,9 +1,9 @@
 // The tag editor at the keyboard and the mouse, through the X server: keys,
 // Tab and clicks on the waveform reach the window as the operator's do, with
 // the real player on real songs.
-#include "bindings/gst_media_player.h"
-#include "bindings/player_widget.h"
-#include "bindings/waveform_bar.h"
+#include "player/gst_media_player.h"
+#include "player/player_widget.h"
+#include "player/waveform_bar.h"
 #include "catalogue/catalogue_file.h"
 #include "tag_editor/clock_text.h"
 #include "tag_editor/frm_first.h"

@@ -1,0 +1,30 @@
+#include "store/db_connection.h"
+
+DbStatement DbConnection::Prepare(const QString& sql)
+{
+    auto found = statements_.find(sql);
+    if (found == statements_.end())
+        found = statements_.emplace(sql, New_Cursor(sql)).first;
+    return DbStatement(*found->second);
+}
+
+QString Key_Compare_Sql(const DbConnection& connection, const QString& comparison, int first)
+{
+    return QStringLiteral("(%1, ID) %2 (%3, ?%4)")
+        .arg(connection.Title_Key(), comparison, connection.Title_Key_Of(QStringLiteral("?%1").arg(first)))
+        .arg(first + 1);
+}
+
+QString Like_Pattern_Holding(const QString& text)
+{
+    QString pattern = text;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + pattern + u'%';
+}
+
+QString Sql_Name(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}

@@ -1,0 +1,474 @@
+#include "store/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cstring>
+
+namespace {
+
+// Seconds a write waits for another workstation's lock, as the file's busy timeout.
+constexpr const char* Lock_Timeout = "SET lock_timeout = '3s'";
+constexpr const char* Channel = "LISTEN catalogue_changed";
+
+// libpq's places are $1, $2: the ?N places outside quoted text become those.
+QByteArray Server_Places(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?' && i + 1 < sql.size() && sql[i + 1].isDigit()) {
+            out += u'$';
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+QByteArray Text_Of(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QByteArray:
+        return value.toByteArray();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// Type numbers of the server's built-in types.
+enum : Oid { Bool_Type = 16, Int8_Type = 20, Int2_Type = 21, Int4_Type = 23, Float4_Type = 700,
+             Float8_Type = 701, Numeric_Type = 1700 };
+
+class PgCursor final : public DbCursor {
+public:
+    PgCursor(PgConnection& connection, QByteArray name, QByteArray sql)
+        : connection_(connection), name_(std::move(name)), sql_(std::move(sql))
+    {
+    }
+    ~PgCursor() override { PQclear(result_); }
+
+    void Bind(int index, const QVariant& value) override
+    {
+        if (values_.size() < size_t(index))
+            values_.resize(index);
+        values_[index - 1] = value.isValid() && !value.isNull() ? std::optional(Text_Of(value)) : std::nullopt;
+    }
+    bool Step() override
+    {
+        if (!result_) {
+            result_ = connection_.Execute(name_, sql_, preparedIn_, values_);
+            row_ = -1;
+        }
+        return ++row_ < PQntuples(result_);
+    }
+    QVariant Column(int index) const override
+    {
+        if (PQgetisnull(result_, row_, index))
+            return QVariant();
+        const char* text = PQgetvalue(result_, row_, index);
+        const int length = PQgetlength(result_, row_, index);
+        switch (PQftype(result_, index)) {
+        case Int2_Type:
+        case Int4_Type:
+        case Int8_Type:
+            return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+        case Float4_Type:
+        case Float8_Type:
+        case Numeric_Type:
+            return QVariant(QByteArray::fromRawData(text, length).toDouble());
+        case Bool_Type:
+            return QVariant(qlonglong(text[0] == 't' ? 1 : 0));
+        default:
+            return QVariant(QString::fromUtf8(text, length));
+        }
+    }
+    void Reset() override
+    {
+        PQclear(result_);
+        result_ = nullptr;
+        values_.clear();
+    }
+
+private:
+    PgConnection& connection_;
+    QByteArray name_;
+    QByteArray sql_;
+    int preparedIn_ = -1;
+    std::vector<std::optional<QByteArray>> values_;
+    PGresult* result_ = nullptr;
+    int row_ = -1;
+};
+
+QString Reason(const char* message)
+{
+    return QString::fromUtf8(message).trimmed();
+}
+
+bool Password_Refused(const QString& reason)
+{
+    return reason.contains(QLatin1String("password authentication failed"))
+        || reason.contains(QLatin1String("no password supplied"));
+}
+
+QByteArray Ascii_Lower(const QVariant& title)
+{
+    QByteArray bytes = title.toString().toUtf8();
+    for (char& c : bytes)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return bytes;
+}
+
+}  // namespace
+
+bool Is_Server_Catalogue(const QString& catalogue)
+{
+    if (catalogue.startsWith(QLatin1String("postgresql://")) || catalogue.startsWith(QLatin1String("postgres://")))
+        return true;
+    // key=value: a plain keyword before the first '='.
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[a-z_]+\\s*="));
+    if (!keyword.match(catalogue).hasMatch())
+        return false;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(catalogue.toUtf8().constData(), &error);
+    PQfreemem(error);
+    PQconninfoFree(options);
+    return options != nullptr;
+}
+
+bool Holds_Password(const QString& connectionString)
+{
+    return Without_Password(connectionString) != connectionString;
+}
+
+QString Without_Password(const QString& connectionString)
+{
+    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), nullptr);
+    if (!options)
+        return connectionString.section(u'@', -1);  // unreadable: at least no user:password@
+    bool hadPassword = false;
+    QStringList kept;
+    for (PQconninfoOption* option = options; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        if (std::strcmp(option->keyword, "password") == 0) {
+            hadPassword = true;
+            continue;
+        }
+        QString value = QString::fromUtf8(option->val);
+        if (value.isEmpty() || value.contains(u' ') || value.contains(u'\'') || value.contains(u'\\'))
+            value = u'\'' + value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'")) + u'\'';
+        kept << QString::fromUtf8(option->keyword) + u'=' + value;
+    }
+    PQconninfoFree(options);
+    return hadPassword ? kept.join(u' ') : connectionString;
+}
+
+std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
+{
+    if (Holds_Password(connectionString))
+        throw DbError{WrongPassword,
+                      QStringLiteral("The catalogue %1 is named with a password, which Brindle does not keep. "
+                                     "Put the password in ~/.pgpass or a service file, and name the catalogue "
+                                     "without it.")
+                          .arg(Without_Password(connectionString))};
+    const QByteArray conninfo = connectionString.toUtf8();
+    // Ours come first: what the string sets wins.
+    const char* keywords[] = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
+    const char* values[] = {"10", "Brindle", "UTF8", conninfo.constData(), nullptr};
+    PGconn* handle = PQconnectdbParams(keywords, values, 1);
+    std::shared_ptr<PgConnection> connection(new PgConnection(handle, connectionString));
+    if (PQstatus(handle) != CONNECTION_OK) {
+        const QString reason = Reason(PQerrorMessage(handle));
+        if (Password_Refused(reason))
+            throw DbError{WrongPassword,
+                          QStringLiteral("The catalogue server %1 refused the password: %2 "
+                                         "Check the password in ~/.pgpass or the service file.")
+                              .arg(connection->FileName(), reason)};
+        connection->Unreachable(reason);
+    }
+    connection->Start_Session();
+
+    int fields = 0;
+    const QList<Field> all = connection->Main_Fields();
+    for (const Field& field : all)
+        fields += field.name == QLatin1String("id") || field.name == QLatin1String("title") ? 1 : 0;
+    if (all.isEmpty())
+        throw DbError{TableNotFound, QStringLiteral("The catalogue %1 is not a catalogue: it has no table Main.")
+                                         .arg(connection->FileName())};
+    if (fields != 2)
+        throw DbError{NotACatalogue,
+                      QStringLiteral("The catalogue %1 is not a catalogue: its table Main has no field ID or Title.")
+                          .arg(connection->FileName())};
+    return connection;
+}
+
+PgConnection::PgConnection(PGconn* handle, const QString& connectionString)
+    : DbConnection(Without_Password(connectionString)), handle_(handle)
+{
+}
+
+PgConnection::~PgConnection()
+{
+    Drop_Statements();
+    PQfinish(handle_);
+}
+
+void PgConnection::Run(const char* sql)
+{
+    PGresult* result = PQexec(handle_, sql);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        Fail(result, QStringLiteral("read or write"));
+    PQclear(result);
+}
+
+void PgConnection::Start_Session()
+{
+    Run(Lock_Timeout);
+    Run(Channel);
+}
+
+// A connection lost outside a transaction is made again; inside one, what
+// the transaction wrote is gone, and the caller must learn so first.
+void PgConnection::Be_Connected()
+{
+    if (PQstatus(handle_) == CONNECTION_OK)
+        return;
+    if (inTransaction_)
+        Unreachable(QStringLiteral("the connection was lost; nothing of this change was stored."));
+    PQreset(handle_);
+    if (PQstatus(handle_) != CONNECTION_OK)
+        Unreachable(Reason(PQerrorMessage(handle_)));
+    ++generation_;
+    ++othersChanges_;  // changes made meanwhile were not heard of
+    Start_Session();
+}
+
+PGresult* PgConnection::Execute(const QByteArray& name, const QByteArray& sql, int& preparedIn,
+                                const std::vector<std::optional<QByteArray>>& values)
+{
+    Be_Connected();
+    if (preparedIn != generation_) {
+        PGresult* prepared = PQprepare(handle_, name.constData(), sql.constData(), 0, nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+            Fail(prepared, QStringLiteral("read"));
+        PQclear(prepared);
+        preparedIn = generation_;
+    }
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    for (const auto& value : values) {
+        texts.push_back(value ? value->constData() : nullptr);
+        lengths.push_back(value ? int(value->size()) : 0);
+    }
+    PGresult* result = PQexecPrepared(handle_, name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                                      nullptr, 0);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        Fail(result, QStringLiteral("read or write"));
+    const char* command = PQcmdStatus(result);
+    if (std::strncmp(command, "INSERT", 6) == 0 || std::strncmp(command, "UPDATE", 6) == 0
+        || std::strncmp(command, "DELETE", 6) == 0)
+        ownChanges_ += QByteArray(PQcmdTuples(result)).toLongLong();
+    return result;
+}
+
+std::unique_ptr<DbCursor> PgConnection::New_Cursor(const QString& sql)
+{
+    return std::make_unique<PgCursor>(*this, "s" + QByteArray::number(++nextStatement_), Server_Places(sql));
+}
+
+void PgConnection::Fail(PGresult* result, const QString& doing)
+{
+    const QString reason = Reason(result ? PQresultErrorMessage(result) : PQerrorMessage(handle_));
+    const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    PQclear(result);
+    if (PQstatus(handle_) != CONNECTION_OK)
+        Unreachable(reason.isEmpty() ? Reason(PQerrorMessage(handle_)) : reason);
+    if (state == "55P03" || state == "40001" || state == "40P01")
+        throw DbError{CatalogueLocked,
+                      QStringLiteral("The catalogue %1 is locked by another workstation.").arg(FileName())};
+    if (state == "25006" || state == "42501")
+        throw DbError{CatalogueReadOnly,
+                      QStringLiteral("The catalogue %1 cannot be written: %2").arg(FileName(), reason)};
+    if (state == "42P01")
+        throw DbError{TableNotFound,
+                      QStringLiteral("The catalogue %1 is not a catalogue: it has no table Main.").arg(FileName())};
+    throw DbError{Unexplained, QStringLiteral("Could not %1 the catalogue %2: %3").arg(doing, FileName(), reason)};
+}
+
+void PgConnection::Unreachable(const QString& reason) const
+{
+    throw DbError{ServerUnreachable,
+                  QStringLiteral("The catalogue server %1 cannot be reached: %2").arg(FileName(), reason)};
+}
+
+// Never connects again itself: asked between commands, on a server that
+// does not answer, it must not wait on the connection's timeout.
+ChangeStamp PgConnection::Changes()
+{
+    if (PQstatus(handle_) != CONNECTION_OK)
+        return {othersChanges_, ownChanges_};
+    PQconsumeInput(handle_);
+    while (PGnotify* notice = PQnotifies(handle_)) {
+        if (notice->be_pid != PQbackendPID(handle_))
+            ++othersChanges_;
+        PQfreemem(notice);
+    }
+    return {othersChanges_, ownChanges_};
+}
+
+// Title is a "C" field: lower() folds the ASCII letters only, and the bytes
+// compare as SQLite's NOCASE compares them.
+QString PgConnection::Title_Key() const
+{
+    return QStringLiteral("lower(Title)");
+}
+
+QString PgConnection::Title_Key_Of(const QString& place) const
+{
+    return QStringLiteral("lower(%1 COLLATE \"C\")").arg(place);
+}
+
+QString PgConnection::Title_Begins_With(const QString& place) const
+{
+    return QStringLiteral("substr(lower(Title), 1, length(%1)) = %2").arg(place, Title_Key_Of(place));
+}
+
+QString PgConnection::Title_Like(const QString& place) const
+{
+    return QStringLiteral("lower(Title) LIKE %1 ESCAPE '\\'").arg(Title_Key_Of(place));
+}
+
+QString PgConnection::Same_Value(const QString& field, const QString& place) const
+{
+    return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(field, place);
+}
+
+bool PgConnection::Key_Less(const RecordKey& a, const RecordKey& b)
+{
+    const int order = std::strcmp(Ascii_Lower(a.title).constData(), Ascii_Lower(b.title).constData());
+    return order != 0 ? order < 0 : a.id.toLongLong() < b.id.toLongLong();
+}
+
+// One pass over the index: stepping with OFFSET costs a round trip and a read
+// of every skipped row from the table.
+QString PgConnection::Every_Nth_Key() const
+{
+    return QStringLiteral(
+        "SELECT Title, ID FROM (SELECT Title, ID, row_number() OVER (ORDER BY lower(Title), ID) AS place FROM Main) "
+        "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place");
+}
+
+void PgConnection::Begin_Write()
+{
+    Be_Connected();
+    Run("BEGIN");
+    inTransaction_ = true;
+}
+
+void PgConnection::Commit()
+{
+    Run("COMMIT");
+    inTransaction_ = false;
+}
+
+void PgConnection::Rollback()
+{
+    inTransaction_ = false;
+    ownSnapshot_ = false;
+    if (PQstatus(handle_) == CONNECTION_OK)
+        PQclear(PQexec(handle_, "ROLLBACK"));
+}
+
+void PgConnection::Begin_Snapshot()
+{
+    if (inTransaction_)
+        return;
+    Be_Connected();
+    Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    inTransaction_ = ownSnapshot_ = true;
+}
+
+void PgConnection::End_Snapshot()
+{
+    if (!ownSnapshot_)
+        return;
+    ownSnapshot_ = false;
+    inTransaction_ = false;
+    try {
+        Run("COMMIT");
+    } catch (const DbError&) {
+        Rollback();
+        throw;
+    }
+}
+
+QList<DbConnection::Field> PgConnection::Main_Fields()
+{
+    QList<Field> fields;
+    // The catalog itself: information_schema's views cost some 10 ms to plan.
+    auto columns = Prepare(QStringLiteral(
+        "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = to_regclass('main') "
+        "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"));
+    while (columns.Step())
+        fields.append({columns.Column(0).toString(), columns.Column(1).toString()});
+    return fields;
+}
+
+std::optional<QString> PgConnection::Main_Index(const QString& name)
+{
+    auto statement = Prepare(QStringLiteral(
+        "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'main' "
+        "AND lower(indexname) = lower(?1)"));
+    statement.Bind(1, name);
+    if (!statement.Step())
+        return std::nullopt;
+    return statement.Column(0).toString();
+}
+
+bool PgConnection::Count_Kept()
+{
+    auto parts = Prepare(QStringLiteral(
+        "SELECT to_regclass('maincount') IS NOT NULL AND (SELECT count(*) FROM pg_trigger "
+        "WHERE tgrelid = to_regclass('main') AND tgname IN ('maincountinsert', 'maincountdelete')) = 2"));
+    parts.Step();
+    return parts.Integer(0) != 0;
+}
+
+bool PgConnection::Has_Title_Pieces()
+{
+    return Main_Index(QStringLiteral("TitleText")).has_value();
+}
+
+// The trigram index (pg_trgm) serves LIKE itself: the pieces are the pattern.
+QString PgConnection::Title_Pieces(const QString& text) const
+{
+    return Like_Pattern_Holding(text);
+}
+
+QString PgConnection::Titles_With_Pieces_Count() const
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?2) AS holding")
+        .arg(Title_Like(QStringLiteral("?1")));
+}
+
+QString PgConnection::Title_Has_Pieces(const QString& place) const
+{
+    return Title_Like(place);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "store/db_connection.h"
+
+struct pg_conn;
+struct pg_result;
+
+// Whether a catalogue setting names a database server: a libpq URI
+// (postgresql://...) or key=value connection string, not a file.
+bool Is_Server_Catalogue(const QString& catalogue);
+// Whether the connection string holds a password.
+bool Holds_Password(const QString& connectionString);
+// The connection string as it may be shown: any password left out.
+QString Without_Password(const QString& connectionString);
+
+// A catalogue on a PostgreSQL server, through libpq. Other workstations'
+// changes come as notifications (LISTEN), read without a round trip. A lost
+// connection fails the command it broke; the next command connects again,
+// unless a transaction was open, which must be rolled back first.
+class PgConnection final : public DbConnection {
+public:
+    // Connects and checks the catalogue; throws DbError ServerUnreachable,
+    // WrongPassword, TableNotFound or NotACatalogue, naming the server without
+    // any password. A connection string that holds a password is refused
+    // (WrongPassword): passwords come from libpq's own ~/.pgpass, service
+    // file or environment, never from the program's settings.
+    static std::shared_ptr<PgConnection> Open(const QString& connectionString);
+    ~PgConnection() override;
+
+    ChangeStamp Changes() override;
+
+    QString Title_Key() const override;
+    QString Title_Key_Of(const QString& place) const override;
+    QString Title_Begins_With(const QString& place) const override;
+    QString Title_Like(const QString& place) const override;
+    QString Same_Value(const QString& field, const QString& place) const override;
+    bool Key_Less(const RecordKey& a, const RecordKey& b) override;
+    QString Every_Nth_Key() const override;
+
+    void Begin_Write() override;
+    void Commit() override;
+    void Rollback() override;
+    void Begin_Snapshot() override;
+    void End_Snapshot() override;
+
+    QList<Field> Main_Fields() override;
+    std::optional<QString> Main_Index(const QString& name) override;
+    bool Count_Kept() override;
+    bool Has_Title_Pieces() override;
+    QString Title_Pieces(const QString& text) const override;
+    QString Titles_With_Pieces_Count() const override;
+    QString Title_Has_Pieces(const QString& place) const override;
+
+    // Runs a prepared statement (preparing it first on this connection when
+    // new or after a reconnection); the result's rows belong to the caller.
+    pg_result* Execute(const QByteArray& name, const QByteArray& sql, int& preparedIn,
+                       const std::vector<std::optional<QByteArray>>& values);
+
+protected:
+    std::unique_ptr<DbCursor> New_Cursor(const QString& sql) override;
+
+private:
+    PgConnection(pg_conn* handle, const QString& connectionString);
+    void Be_Connected();
+    void Start_Session();
+    void Run(const char* sql);
+    [[noreturn]] void Fail(pg_result* result, const QString& doing);
+    [[noreturn]] void Unreachable(const QString& reason) const;
+
+    pg_conn* handle_;
+    int generation_ = 0;  // bumped by each reconnection: statements are prepared again
+    int nextStatement_ = 0;
+    long long othersChanges_ = 0;
+    long long ownChanges_ = 0;
+    bool inTransaction_ = false;
+    bool ownSnapshot_ = false;
+};

@@ -1,0 +1,591 @@
+#include "store/recordset.h"
+
+#include <limits>
+
+#include "store/db_connection.h"
+#include "common/numeric_text.h"
+
+namespace {
+
+// Index entries a place may cost to count: near either end, or past the
+// nearest checkpoint.
+constexpr long long Checkpoint_Spacing = 1024;
+
+}  // namespace
+
+Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList fieldNames,
+                     QVector<bool> numericFields)
+    : connection_(std::move(connection)),
+      fieldNames_(std::move(fieldNames)),
+      numericFields_(std::move(numericFields)),
+      positions_(connection_, Checkpoint_Spacing)
+{
+    QStringList columns{QStringLiteral("ID")};
+    for (const QString& name : fieldNames_)
+        columns << Sql_Name(name);
+    select_ = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(u", "));
+    titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
+    countSql_ = connection_->Count_Kept() ? QStringLiteral("SELECT Records FROM MainCount")
+                                          : QStringLiteral("SELECT count(*) FROM Main");
+    const QString key = connection_->Title_Key();
+    forward_ = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key);
+    backward_ = QStringLiteral("ORDER BY %1 DESC, ID DESC LIMIT 1").arg(key);
+}
+
+// The record order's key compared with the key bound at ?first, ?first+1.
+QString Recordset::Key_Compare(const QString& comparison, int first) const
+{
+    return Key_Compare_Sql(*connection_, comparison, first);
+}
+
+Recordset::~Recordset() = default;
+
+int Recordset::Field_Index(const QString& name) const
+{
+    for (int i = 0; i < fieldNames_.size(); ++i)
+        if (fieldNames_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError{FieldNotFound, QStringLiteral("The catalogue %1 has no field %2.")
+                                     .arg(connection_->FileName(), name)};
+}
+
+std::optional<Recordset::Row> Recordset::Fetch(const QString& condition,
+                                               const QVariantList& values) const
+{
+    auto statement = connection_->Prepare(select_ + condition);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    if (!statement.Step())
+        return std::nullopt;
+    Row row(fieldNames_.size() + 1);
+    for (int i = 0; i < row.size(); ++i)
+        row[i] = statement.Column(i);
+    return row;
+}
+
+std::optional<Recordset::Row> Recordset::Fetch_Next() const
+{
+    return Fetch(QStringLiteral("WHERE %1 %2").arg(Key_Compare(QStringLiteral(">"), 1), forward_),
+                 {row_[titleColumn_], row_[0]});
+}
+
+std::optional<Recordset::Row> Recordset::Fetch_Previous() const
+{
+    return Fetch(QStringLiteral("WHERE %1 %2").arg(Key_Compare(QStringLiteral("<"), 1), backward_),
+                 {row_[titleColumn_], row_[0]});
+}
+
+long long Recordset::Count(const QString& sql, const QVariantList& values) const
+{
+    auto statement = connection_->Prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    statement.Step();
+    return statement.Integer(0);
+}
+
+ChangeStamp Recordset::Change_Stamp() const
+{
+    return connection_->Changes();
+}
+
+RecordKey Recordset::Key() const
+{
+    return {row_[titleColumn_], row_[0]};
+}
+
+void Recordset::Become(int action, Where where, std::optional<Row> row,
+                       std::optional<long long> position)
+{
+    if (listener_)
+        listener_->BeforeChange(action);
+    edits_.clear();
+    pending_.reset();
+    where_ = where;
+    if (row) {
+        row_ = std::move(*row);
+        bofToo_ = false;
+    }
+    position_ = position;
+    if (position)
+        positionStamp_ = Change_Stamp();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+// The place one step on from the current (or just deleted) record, when it
+// is known for sure: nothing changed the table since it was counted.
+std::optional<long long> Recordset::Position_After(long long step) const
+{
+    if (!position_ || !(positionStamp_ == Change_Stamp()))
+        return std::nullopt;
+    if (where_ == Where::Current)
+        return *position_ + step;
+    if (where_ == Where::Deleted)  // the successor took the deleted record's place
+        return step > 0 ? *position_ : *position_ - 1;
+    return std::nullopt;
+}
+
+void Recordset::AddNew()
+{
+    if (listener_)
+        listener_->BeforeChange(5);
+    edits_.clear();
+    pending_.emplace();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+QVariant Recordset::Stored_Value(int field, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    if (numericFields_[field] && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        return QVariant(Time_Value(text));
+    }
+    return value;
+}
+
+void Recordset::SetField(const QString& name, const QVariant& value)
+{
+    const int field = Field_Index(name);
+    if (pending_) {
+        (*pending_)[field] = Stored_Value(field, value);
+        return;
+    }
+    if (where_ == Where::Deleted)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is deleted.")};
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    edits_[field] = Stored_Value(field, value);
+}
+
+QVariant Recordset::Field(const QString& name) const
+{
+    const int field = Field_Index(name);
+    if (pending_) {
+        const auto found = pending_->find(field);
+        return found == pending_->end() ? QVariant() : found->second;
+    }
+    if (where_ == Where::Deleted)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is deleted.")};
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    const auto edited = edits_.find(field);
+    return edited == edits_.end() ? row_[field + 1] : edited->second;
+}
+
+qint64 Recordset::Insert_Pending()
+{
+    QStringList names, places;
+    QVariantList values;
+    for (const auto& [field, value] : *pending_) {
+        names << Sql_Name(fieldNames_[field]);
+        places << QStringLiteral("?%1").arg(values.size() + 1);
+        values << value;
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO Main DEFAULT VALUES RETURNING ID")
+        : QStringLiteral("INSERT INTO Main (%1) VALUES (%2) RETURNING ID").arg(names.join(u", "), places.join(u", "));
+    auto statement = connection_->Prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    statement.Step();
+    const qint64 id = statement.Integer(0);
+    statement.Run();
+    return id;
+}
+
+// Each field as it was read, so that a record another program changed
+// meanwhile is left alone: the terms and their values from ?first on.
+QString Recordset::Unchanged_Since_Read(int first, QVariantList& values) const
+{
+    QStringList terms{QStringLiteral("ID = ?%1").arg(first)};
+    values << row_[0];
+    for (int field = 0; field < fieldNames_.size(); ++field) {
+        values << row_[field + 1];
+        terms << connection_->Same_Value(Sql_Name(fieldNames_[field]), QStringLiteral("?%1").arg(first + field + 1));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+// Nothing was written: the record is gone, or another program changed it.
+// Then it is read as it is now, so that a second attempt, made knowingly,
+// goes ahead.
+void Recordset::Refuse_Changed_Record(bool deleting)
+{
+    auto now = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]});
+    if (!now)
+        throw DbError{RecordDeleted, QStringLiteral("The current record is no longer in the catalogue %1: "
+                                                    "another program deleted it.")
+                                         .arg(connection_->FileName())};
+    row_ = std::move(*now);
+    throw DbError{RecordChanged,
+                  QStringLiteral("Another workstation or program changed this record in the catalogue %1 since it "
+                                 "was shown, so nothing was %2. %3")
+                      .arg(connection_->FileName(), deleting ? QStringLiteral("deleted") : QStringLiteral("stored"),
+                           deleting ? QStringLiteral("Deleting it again deletes it as it is stored now.")
+                                    : QStringLiteral("Update again to store your values over that change, or "
+                                                     "Refresh to see the record as stored."))};
+}
+
+void Recordset::Update_Current()
+{
+    QStringList assignments;
+    QVariantList values;
+    for (const auto& [field, value] : edits_) {
+        values << value;
+        assignments << QStringLiteral("%1 = ?%2").arg(Sql_Name(fieldNames_[field])).arg(values.size());
+    }
+    const QString unchanged = Unchanged_Since_Read(int(values.size()) + 1, values);
+    auto statement = connection_->Prepare(
+        QStringLiteral("UPDATE Main SET %1 WHERE %2 RETURNING ID").arg(assignments.join(u", "), unchanged));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    const bool stored = statement.Step();
+    statement.Run();
+    if (!stored)
+        Refuse_Changed_Record(false);
+}
+
+void Recordset::Update()
+{
+    const ChangeStamp before = Change_Stamp();
+    if (pending_) {
+        const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == before;
+        lastModified_ = Insert_Pending();
+        pending_.reset();
+        if (const auto stored = Fetch(QStringLiteral("WHERE ID = ?1"), {*lastModified_}))
+            positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
+        // The current record moves one on when the new one sorts before it.
+        if (placeKnown) {
+            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND ") +
+                                    Key_Compare(QStringLiteral("<"), 2),
+                                {*lastModified_, row_[titleColumn_], row_[0]});
+            positionStamp_ = Change_Stamp();
+        } else {
+            position_.reset();
+        }
+        return;
+    }
+    if (edits_.empty())
+        throw DbError{UpdateWithoutAddNew,
+                      QStringLiteral("Nothing to store: no new record is pending and no field was set.")};
+    const bool placeKnown = position_ && positionStamp_ == before;
+    const RecordKey old = Key();
+    Update_Current();
+    edits_.clear();
+    lastModified_ = row_[0].toLongLong();
+    // Read it back: a new title moves it.
+    if (auto row = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
+        row_ = std::move(*row);
+    positions_.Own_Write(before, old, Key());
+    if (placeKnown && row_[titleColumn_] == old.title)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
+}
+
+void Recordset::CancelUpdate()
+{
+    pending_.reset();
+    edits_.clear();
+}
+
+void Recordset::Delete()
+{
+    if (where_ != Where::Current || pending_)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current to delete.")};
+    // Known before, the place passes to the successor (see Position_After).
+    const ChangeStamp before = Change_Stamp();
+    const bool placeKnown = position_ && positionStamp_ == before;
+    QVariantList values;
+    auto statement = connection_->Prepare(
+        QStringLiteral("DELETE FROM Main WHERE %1 RETURNING ID").arg(Unchanged_Since_Read(1, values)));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    const bool deleted = statement.Step();
+    statement.Run();
+    // One already gone is as good as deleted.
+    if (!deleted && Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
+        Refuse_Changed_Record(true);
+    if (listener_)
+        listener_->BeforeChange(7);
+    positions_.Own_Write(before, Key(), std::nullopt);
+    edits_.clear();
+    where_ = Where::Deleted;
+    if (placeKnown)
+        positionStamp_ = Change_Stamp();
+    else
+        position_.reset();
+    if (listener_)
+        listener_->AfterChange();
+}
+
+void Recordset::MoveFirst()
+{
+    auto row = Fetch(forward_, {});
+    if (!row)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
+    Become(1, Where::Current, std::move(row), 0);
+}
+
+void Recordset::MoveLast()
+{
+    auto row = Fetch(backward_, {});
+    if (!row)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: the catalogue is empty.")};
+    Become(4, Where::Current, std::move(row), std::nullopt);
+}
+
+void Recordset::MoveNext()
+{
+    if (where_ == Where::Eof)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: past the last record.")};
+    if (where_ == Where::Bof) {
+        auto row = Fetch(forward_, {});
+        Become(3, row ? Where::Current : Where::Eof, std::move(row), 0);
+        return;
+    }
+    auto row = Fetch_Next();
+    const auto position = Position_After(1);
+    Become(3, row ? Where::Current : Where::Eof, std::move(row), position);
+}
+
+void Recordset::MovePrevious()
+{
+    if (BOF_())
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current: before the first record.")};
+    if (where_ == Where::Eof) {
+        auto row = Fetch(backward_, {});
+        Become(2, row ? Where::Current : Where::Bof, std::move(row), std::nullopt);
+        return;
+    }
+    auto row = Fetch_Previous();
+    const auto position = Position_After(-1);
+    Become(2, row ? Where::Current : Where::Bof, std::move(row), position);
+}
+
+bool Recordset::EOF_() const
+{
+    return where_ == Where::Eof;
+}
+
+bool Recordset::BOF_() const
+{
+    return where_ == Where::Bof || (where_ == Where::Eof && bofToo_);
+}
+
+bool Recordset::AddNewPending() const
+{
+    return pending_.has_value();
+}
+
+long long Recordset::RecordCount() const
+{
+    const ChangeStamp stamp = Change_Stamp();
+    if (count_ < 0 || !(stamp == countStamp_)) {
+        count_ = Count(countSql_, {});
+        countStamp_ = stamp;
+    }
+    return count_;
+}
+
+long long Recordset::AbsolutePosition() const
+{
+    if (where_ != Where::Current || pending_)
+        return -1;
+    const ChangeStamp stamp = Change_Stamp();
+    if (position_ && positionStamp_ == stamp)
+        return *position_;
+    position_ = Count_Position();
+    positionStamp_ = stamp;
+    return *position_;
+}
+
+// A place near either end is counted from that end; one further in from the
+// nearest checkpoint.
+long long Recordset::Count_Position() const
+{
+    const QVariantList key{row_[titleColumn_], row_[0]};
+    const QString before = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?3) AS near")
+                               .arg(Key_Compare(QStringLiteral("<"), 1));
+    const QString from = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Main WHERE %1 LIMIT ?3) AS near")
+                             .arg(Key_Compare(QStringLiteral(">="), 1));
+    if (const long long n = Count(before, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
+        return n;
+    if (const long long n = Count(from, {key[0], key[1], Checkpoint_Spacing}); n < Checkpoint_Spacing)
+        return RecordCount() - n;
+    return positions_.Position(Key());
+}
+
+QByteArray Recordset::LastModified() const
+{
+    if (!lastModified_)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record has been stored yet.")};
+    return QByteArray::number(*lastModified_);
+}
+
+QByteArray Recordset::Bookmark() const
+{
+    if (where_ != Where::Current)
+        throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
+    return QByteArray::number(row_[0].toLongLong());
+}
+
+void Recordset::SetBookmark(const QByteArray& bookmark)
+{
+    bool ok = false;
+    const qint64 id = bookmark.toLongLong(&ok);
+    auto row = ok ? Fetch(QStringLiteral("WHERE ID = ?1"), {id}) : std::nullopt;
+    if (!row)
+        throw DbError{InvalidBookmark, QStringLiteral("No record of the catalogue %1 has that bookmark.")
+                                           .arg(connection_->FileName())};
+    const bool same = where_ == Where::Current && row_[0].toLongLong() == id;
+    Become(9, Where::Current, std::move(row), same ? Position_After(0) : std::nullopt);
+}
+
+// The titles that begin with the text under NOCASE sort together from the
+// first title not below it: only that one needs checking.
+std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
+{
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID FROM (SELECT ID, Title FROM Main WHERE %1 >= %2 %3) AS first WHERE %4")
+            .arg(connection_->Title_Key(), connection_->Title_Key_Of(QStringLiteral("?1")), forward_,
+                 connection_->Title_Begins_With(QStringLiteral("?1"))));
+    statement.Bind(1, text);
+    if (!statement.Step())
+        return std::nullopt;
+    return QByteArray::number(statement.Integer(0));
+}
+
+namespace {
+
+// The records after `after` (from the first when none), up to and including
+// `through` when given: the WHERE terms and their values from ?first on.
+QString Key_Range(const DbConnection& connection, const std::optional<RecordKey>& after,
+                  const std::optional<RecordKey>& through, int first, QVariantList& values)
+{
+    // No title sorts before '' and no ID is below the least integer.
+    const RecordKey from = after.value_or(RecordKey{QStringLiteral(""), std::numeric_limits<qint64>::min()});
+    QString terms = Key_Compare_Sql(connection, QStringLiteral(">"), first);
+    values << from.title << from.id;
+    if (through) {
+        terms += QStringLiteral(" AND ") + Key_Compare_Sql(connection, QStringLiteral("<="), first + 2);
+        values << through->title << through->id;
+    }
+    return terms;
+}
+
+}  // namespace
+
+Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                    const std::optional<RecordKey>& through, int rows) const
+{
+    QVariantList values{Like_Pattern_Holding(text), rows};
+    const QString range = Key_Range(*connection_, after, through, 3, values);
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID, Title, %1 FROM Main WHERE %2 ORDER BY %3, ID LIMIT ?2")
+            .arg(connection_->Title_Like(QStringLiteral("?1")), range, connection_->Title_Key()));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    int read = 0;
+    while (statement.Step()) {
+        if (statement.Integer(2))
+            return {QByteArray::number(statement.Integer(0)), std::nullopt};
+        if (++read == rows)
+            return {std::nullopt, RecordKey{statement.Column(1), statement.Column(0)}};
+    }
+    return {};
+}
+
+bool Recordset::Title_Pieces_Serve(const QString& text) const
+{
+    // Beyond this many, reading the titles in order finds the text sooner.
+    constexpr int Most_Titles_With_Pieces = 5000;
+    if (text.toUcs4().size() < Title_Piece_Letters)
+        return false;
+    if (!connection_->Has_Title_Pieces())
+        return false;
+    auto titles = connection_->Prepare(connection_->Titles_With_Pieces_Count());
+    titles.Bind(1, connection_->Title_Pieces(text));
+    titles.Bind(2, Most_Titles_With_Pieces + 1);
+    titles.Step();
+    return titles.Integer(0) <= Most_Titles_With_Pieces;
+}
+
+std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,
+                                                        const std::optional<RecordKey>& through) const
+{
+    QVariantList values{connection_->Title_Pieces(text), Like_Pattern_Holding(text)};
+    const QString range = Key_Range(*connection_, after, through, 3, values);
+    auto statement = connection_->Prepare(
+        QStringLiteral("SELECT ID FROM Main WHERE %1 AND %2 AND %3 ORDER BY %4, ID LIMIT 1")
+            .arg(connection_->Title_Has_Pieces(QStringLiteral("?1")), connection_->Title_Like(QStringLiteral("?2")),
+                 range, connection_->Title_Key()));
+    for (int i = 0; i < values.size(); ++i)
+        statement.Bind(i + 1, values[i]);
+    if (!statement.Step())
+        return std::nullopt;
+    return QByteArray::number(statement.Integer(0));
+}
+
+std::optional<RecordKey> Recordset::Search_Key() const
+{
+    if (where_ == Where::Bof || (where_ == Where::Eof && bofToo_))
+        return std::nullopt;
+    return Key();
+}
+
+void Recordset::SetIndex(const QString& indexName)
+{
+    const std::optional<QString> index = connection_->Main_Index(indexName);
+    if (!index)
+        throw DbError{IndexNotFound, QStringLiteral("The catalogue %1 has no index %2 on table Main.")
+                                         .arg(connection_->FileName(), indexName)};
+    index_ = *index;
+    Requery();
+}
+
+QString Recordset::Index() const
+{
+    return index_;
+}
+
+void Recordset::Requery()
+{
+    auto row = Fetch(forward_, {});
+    edits_.clear();
+    pending_.reset();
+    if (row) {
+        where_ = Where::Current;
+        row_ = std::move(*row);
+        bofToo_ = false;
+        position_ = 0;
+        positionStamp_ = Change_Stamp();
+    } else {
+        where_ = Where::Eof;
+        bofToo_ = true;
+        position_.reset();
+    }
+    if (listener_)
+        listener_->AfterChange();
+}
+
+QStringList Recordset::FieldNames() const
+{
+    return fieldNames_;
+}
+
+QString Recordset::FileName() const
+{
+    return connection_->FileName();
+}
+
+void Recordset::SetListener(RecordsetListener* listener)
+{
+    listener_ = listener;
+}
