@@ -7,10 +7,13 @@
 enum class EndingKind { None, Fade, Cold };
 
 // How a song ends, and where its ending begins: the suggested end mark, in
-// seconds from the start of the song (0 with None).
+// seconds from the start of the song (0 with None), and how early and late it
+// may be.
 struct SongEnding {
     EndingKind kind = EndingKind::None;
     double begins = 0;
+    double earliest = 0;
+    double latest = 0;
 };
 
 // Fade: the loudness falls steadily to silence; begins where that fall starts.
