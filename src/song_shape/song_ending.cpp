@@ -17,7 +17,7 @@ constexpr double Shortest_Song = 10;      // seconds of sound
 constexpr float Near_Full = -6;
 constexpr float Gone = -30;
 constexpr double Cold_Fall = 0.5;         // near full to gone, the loudness window included
-constexpr double Shortest_Fade = 1.5;     // seconds from its start to gone
+constexpr double Shortest_Fade = 1.0;     // seconds from its start to gone
 constexpr double Longest_Fade = 40;
 constexpr int Window = Steps(0.4);        // momentary loudness is the mean of the last 400 ms
 constexpr int Loudness_Lag = Window / 2;
@@ -154,6 +154,22 @@ bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
     return false;
 }
 
+// Applause, or a bed left on when the music stops: the loudness steps down
+// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s.
+// A fade's loudness goes on falling.
+bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
+{
+    const int drop = Steps(0.5), hold = Steps(2.5);
+    for (int i = std::max(from, drop); i + hold <= end; ++i) {
+        if (smooth[i - drop] - smooth[i] < 5)
+            continue;
+        const auto [low, high] = std::minmax_element(smooth.begin() + i, smooth.begin() + i + hold);
+        if (*high - *low <= 4)
+            return true;
+    }
+    return false;
+}
+
 // Falls steadily: never rises again by more than 7 dB (the music may swell
 // a little under a fade; talk rises more), and stays
 // at no level (within 3 dB) for half the fall, as applause or a quieter bed would.
@@ -166,7 +182,7 @@ bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
             return false;
     }
     auto at = [&](float level) { return Last_At_Least(smooth, end, level); };
-    for (float level = smooth[from]; level - 3 >= Gone; level -= 0.5f)
+    for (float level = smooth[from] - 2; level - 3 >= Gone; level -= 0.5f)
         if (at(level - 3) - at(level) > (end - from) / 2)
             return false;
     return true;
@@ -271,7 +287,7 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Like_Talk(summary, fallen - Steps(1), end))
+        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes under three times as long to fall its first
@@ -282,7 +298,10 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const Fall fall = Fall_Start(smooth, earliest, fallen, deeper, gone);
     const int start = fall.start - Loudness_Lag;
     const double seconds = (end - start) * Step;
-    if (seconds < Shortest_Fade || seconds > Longest_Fade)
+    // Unsure where the fade begins by more than it lasts (and 3 s): no
+    // suggestion, as a wrong one is worse than none.
+    const double doubt = (fall.latest - fall.earliest) * Step;
+    if (seconds < Shortest_Fade || seconds > Longest_Fade || doubt > std::max(3.0, seconds))
         return std::nullopt;
     auto at = [](int step) { return std::max(step - Loudness_Lag, 0) * Step; };
     return SongEnding{EndingKind::Fade, at(fall.start), at(fall.earliest), at(fall.latest)};
