@@ -115,6 +115,23 @@ std::vector<float> Smoothed(const std::vector<float>& levels)
     return smoothed;
 }
 
+// Beats and breaks are short dips in the music's loudness; a fade is a fall
+// that stays. Dips narrower than `width` filled (the highest over the width,
+// then the lowest of those: a closing), so the fall is left where it was.
+std::vector<float> Dips_Filled(const std::vector<float>& levels, int width)
+{
+    const int n = int(levels.size()), half = width / 2;
+    auto sweep = [&](const std::vector<float>& from, bool highest) {
+        std::vector<float> to(n);
+        for (int i = 0; i < n; ++i) {
+            const auto first = from.begin() + std::max(0, i - half), last = from.begin() + std::min(n, i + half + 1);
+            to[i] = highest ? *std::max_element(first, last) : *std::min_element(first, last);
+        }
+        return to;
+    };
+    return sweep(sweep(levels, true), false);
+}
+
 // Cold: from near full to gone within half a second, after two seconds of
 // music near its full level.
 std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
@@ -243,18 +260,21 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
 {
     const int from = std::max(0, earliest - Steps(2));
     constexpr int Every = 5;
+    // Some sixty loudness samples and a hundred starts are plenty for a fit.
+    const int sampleEvery = std::max(2 * Every, (gone - from) / 60);
+    const int startEvery = std::max(Every, (latest - earliest) / 100);
     std::array<std::pair<double, int>, Curve_Count> fits;
     fits.fill({INFINITY, latest});
     for (int c = 0; c < Curve_Count; ++c) {
         const Curve& curve = Fade_Curves()[c];
         const double x12 = Reaches(curve, -12);
         for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
-            for (int start = earliest; start <= std::min(latest, passes - Every); start += Every) {
+            for (int start = earliest; start <= std::min(latest, passes - Every); start += startEvery) {
                 const double length = (passes - start) / x12;
                 // Least squares of loudness minus gain about its mean: the level.
                 double sum = 0, squares = 0;
                 int n = 0;
-                for (int i = from; i <= gone; i += 2 * Every, ++n) {
+                for (int i = from; i <= gone; i += sampleEvery, ++n) {
                     const double x = std::clamp((i - start) / length, 0.0, 1.0);
                     const double d = std::max(smooth[i], Gone) - curve[int(x * Curve_Samples + 0.5)];
                     sum += d;
@@ -277,9 +297,10 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
 
 // Fade: from the music's own level the loudness falls steadily until gone,
 // over more than a moment, with no stop of the music on the way.
-std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
+std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
 {
-    const std::vector<float> smooth = Smoothed(levels);
+    const std::vector<float> plain = Smoothed(levels);
+    const std::vector<float> smooth = Dips_Filled(plain, Steps(1));
     const int top = Last_At_Least(smooth, end, -4);
     if (top < 0)
         return std::nullopt;
@@ -287,7 +308,7 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
+        || !Falls_Steadily(plain, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes under three times as long to fall its first
@@ -329,9 +350,27 @@ SongEnding Find_Ending(const SongSummary& summary)
     const int end = Last_At_Least(levels, n - 1, Gone);
     if (auto cold = Cold_Ending(summary, levels, end))
         return *cold;
-    if (auto fade = Fade_Ending(summary, levels, end))
+    if (auto fade = Fade_Ending(levels, end))
         return *fade;
     return {};
+}
+
+namespace {
+
+QString Minutes_Seconds(double seconds)
+{
+    const int whole = int(seconds);
+    return QString::number(whole / 60) + u':' + QString::number(whole % 60).rightJustified(2, u'0');
+}
+
+}  // namespace
+
+QString Ending_Doubt(const SongEnding& ending)
+{
+    if (ending.kind != EndingKind::Fade || ending.latest - ending.earliest <= 1)
+        return {};
+    return QString("the fade begins between %1 and %2")
+        .arg(Minutes_Seconds(std::floor(ending.earliest)), Minutes_Seconds(std::ceil(ending.latest)));
 }
 
 QString Song_End_Text(EndingKind kind)

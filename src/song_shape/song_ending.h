@@ -22,5 +22,9 @@ struct SongEnding {
 // too short to judge): a wrong suggestion is worse than none.
 SongEnding Find_Ending(const SongSummary& summary);
 
+// How unsure the fade's start is, when by more than a second: "the fade
+// begins between 2:31 and 2:34"; empty otherwise.
+QString Ending_Doubt(const SongEnding& ending);
+
 // The catalogue's name for the ending ("Fade", "Cold"); empty for None.
 QString Song_End_Text(EndingKind kind);
