@@ -297,10 +297,9 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
 
 // Fade: from the music's own level the loudness falls steadily until gone,
 // over more than a moment, with no stop of the music on the way.
-std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
+std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
 {
-    const std::vector<float> plain = Smoothed(levels);
-    const std::vector<float> smooth = Dips_Filled(plain, Steps(1));
+    const std::vector<float> smooth = Dips_Filled(Smoothed(levels), Steps(1));
     const int top = Last_At_Least(smooth, end, -4);
     if (top < 0)
         return std::nullopt;
@@ -308,7 +307,7 @@ std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(plain, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
+        || !Falls_Steadily(smooth, fallen, end) || Like_Talk(summary, end - Steps(3), end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes under three times as long to fall its first
@@ -350,7 +349,7 @@ SongEnding Find_Ending(const SongSummary& summary)
     const int end = Last_At_Least(levels, n - 1, Gone);
     if (auto cold = Cold_Ending(summary, levels, end))
         return *cold;
-    if (auto fade = Fade_Ending(levels, end))
+    if (auto fade = Fade_Ending(summary, levels, end))
         return *fade;
     return {};
 }

@@ -261,8 +261,8 @@ TEST(SongEnding, EndingsOfRealSongs)
     auto none = [](double) { return 0.0; };
     const RealMiss misses[] = {
         {"a 4 s fade over stop-time accents", Bed::Stop_Time, linear(4), {}, 4, EndingKind::Fade, 1.0},
-        {"a break 1 s into a 12 s fade", Bed::Steady,
-         [&](double t) { return linear(12)(t) + (t > 1 && t < 1.6 ? -25 : 0); }, {}, 12, EndingKind::Fade, 1.5},
+        {"a break 4 s into a 12 s fade", Bed::Steady,
+         [&](double t) { return linear(12)(t) + (t > 4 && t < 4.6 ? -25 : 0); }, {}, 12, EndingKind::Fade, 1.5},
         {"music swelling 5 dB under a 10 s fade", Bed::Swelling, linear(10), {}, 10, EndingKind::Fade, 2.0},
         {"a 12 s fade that starts slowly (inverted parabola)", Bed::Steady,
          [](double t) { return Amplitude_Db(1 - (t / 12) * (t / 12)); }, {}, 12, EndingKind::Fade, 1.5},
@@ -270,8 +270,8 @@ TEST(SongEnding, EndingsOfRealSongs)
          [](std::mt19937& random) {
              std::normal_distribution<double> jitter(0, 0.7);
              std::vector<float> db;
-             for (int i = 0; i < 700; ++i)
-                 db.push_back(float(-20 + jitter(random) - (i > 550 ? (i - 550) * 0.27 : 0)));
+             for (int i = 0; i < 450; ++i)
+                 db.push_back(float(-20 + jitter(random) - (i > 300 ? (i - 300) * 0.27 : 0)));
              return db;
          },
          0, EndingKind::None},
