@@ -14,10 +14,9 @@
 set -euo pipefail
 
 out=${1:?usage: make_real_endings.sh OUTPUT_FOLDER}
-needed=(sox espeak-ng python3 fretsonfire-songs-muldjord fretsonfire-songs-sectoid drascula-music)
 for p in sox espeak-ng fretsonfire-songs-muldjord fretsonfire-songs-sectoid drascula-music; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-    || { echo "missing package $p: apt-get install ${needed[*]}" >&2; exit 1; }
+    || { echo "missing package $p: scripts/setup.sh --bench installs it" >&2; exit 1; }
 done
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -70,7 +69,6 @@ shapes=(q h t l p)
 lengths=(3 5 8 12 15 4 10)
 printf 'song\thalf\tcase\tfile\tkind\tbegins\n' > "$out/truth.tsv"
 index=0
-[ -n "${LIMIT:-}" ] && songs=("${songs[@]:0:$LIMIT}")
 for entry in "${songs[@]}"; do
   kind=${entry%%:*} path=${entry#*:}
   name=$(basename "$path" .ogg | tr ' ' '_')

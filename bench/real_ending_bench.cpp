@@ -157,6 +157,28 @@ void Report(const std::vector<Case>& cases, int half)
     }
 }
 
+// The rules on a five-minute summary: the made endings end to end.
+void Five_Minutes(GstSongDecoder& decoder, const QDir& folder, const std::vector<Case>& cases)
+{
+    SongSummary song;
+    for (const Case& c : cases) {
+        if (song.Seconds() >= 300)
+            break;
+        if (auto summary = Summary_Of(decoder, folder.filePath(c.file)))
+            song.Append(*summary);
+    }
+    std::vector<double> ms;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        Find_Ending(song);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Print(QString("the rules on a %1 s summary: %2 ms (median of 5; goal < 50 ms)")
+              .arg(song.Seconds(), 0, 'f', 0)
+              .arg(Percentile(ms, 0.5), 0, 'f', 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +230,7 @@ int main(int argc, char** argv)
     Print(QString("\nthe rules take %1 ms an ending on average, %2 ms at most (30-50 s files)")
               .arg(ruleMs / std::max<std::size_t>(cases.size(), 1), 0, 'f', 2)
               .arg(slowestMs, 0, 'f', 2));
+    Five_Minutes(decoder, folder, cases);
     Report(cases, Tuned_Half);
     Report(cases, 3 - Tuned_Half);
     return 0;
