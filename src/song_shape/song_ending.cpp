@@ -80,6 +80,7 @@ int Pauses(const SongSummary& summary, int from, int to)
     return count;
 }
 
+// Talk: words with their pauses, three or more in the stretch.
 bool Like_Talk(const SongSummary& summary, int from, int to)
 {
     return Pauses(summary, from, to) >= 3;
@@ -157,8 +158,8 @@ std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vec
 }
 
 // The music stops from near its level (what follows is a tail, applause or
-// talk): its loudness falls 10 LU within one loudness window.
-// A beat or a break in the music dips as deep, but the music comes back.
+// talk): its loudness falls 10 LU within one loudness window and never comes
+// back; a beat or a break in the music dips as deep, but the music comes back.
 bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
 {
     const int n = int(levels.size());
@@ -188,8 +189,9 @@ bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
 }
 
 // Falls steadily: never rises again by more than 7 dB (the music may swell
-// a little under a fade; talk rises more), and stays
-// at no level (within 3 dB) for half the fall, as applause or a quieter bed would.
+// under a fade; talk rises more), and once 2 dB under where the fall was found
+// (a slow start lingers there) stays at no level (within 3 dB) for half the
+// fall, as applause or a quieter bed would.
 bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
 {
     float lowest = smooth[from];
@@ -307,7 +309,8 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Like_Talk(summary, end - Steps(3), end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end))
+        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end)
+        || Like_Talk(summary, end - Steps(3), end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes under three times as long to fall its first
