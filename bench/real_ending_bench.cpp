@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -157,26 +158,40 @@ void Report(const std::vector<Case>& cases, int half)
     }
 }
 
-// The rules on a five-minute summary: the made endings end to end.
+// The rules on a five-minute summary: made endings end to end, the last a
+// long fade (the rules' slowest path).
 void Five_Minutes(GstSongDecoder& decoder, const QDir& folder, const std::vector<Case>& cases)
 {
     SongSummary song;
-    for (const Case& c : cases) {
-        if (song.Seconds() >= 300)
-            break;
-        if (auto summary = Summary_Of(decoder, folder.filePath(c.file)))
+    for (const Case& c : cases)
+        if (song.Seconds() < 260)
+            if (auto summary = Summary_Of(decoder, folder.filePath(c.file)))
+                song.Append(*summary);
+    const auto fade = std::find_if(cases.begin(), cases.end(), [](const Case& c) { return c.name.startsWith("fade t 15s"); });
+    if (fade != cases.end())
+        if (auto summary = Summary_Of(decoder, folder.filePath(fade->file)))
             song.Append(*summary);
-    }
-    std::vector<double> ms;
+    // Processor time too: the machine may be busy with other work.
+    auto thread_ms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
+    std::vector<double> ms, cpuMs;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = thread_ms();
         Find_Ending(song);
+        cpuMs.push_back(thread_ms() - cpuBefore);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    Print(QString("the rules on a %1 s summary: %2 ms (median of 5; goal < 50 ms)")
+    Print(QString("the rules on a %1 s summary ending in a fade (%2): %3 ms wall, %4 ms processor "
+                  "(medians of 5; goal < 50 ms)")
               .arg(song.Seconds(), 0, 'f', 0)
-              .arg(Percentile(ms, 0.5), 0, 'f', 2));
+              .arg(Kind_Name(Find_Ending(song).kind))
+              .arg(Percentile(ms, 0.5), 0, 'f', 2)
+              .arg(Percentile(cpuMs, 0.5), 0, 'f', 2));
 }
 
 }  // namespace

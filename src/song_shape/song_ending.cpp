@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -122,11 +123,22 @@ std::vector<float> Smoothed(const std::vector<float>& levels)
 std::vector<float> Dips_Filled(const std::vector<float>& levels, int width)
 {
     const int n = int(levels.size()), half = width / 2;
+    // The highest (or lowest) within half a width either side, in one pass:
+    // the queue keeps the steps that may still be the answer, best first.
     auto sweep = [&](const std::vector<float>& from, bool highest) {
+        auto better = [&](int a, int b) { return highest ? from[a] >= from[b] : from[a] <= from[b]; };
         std::vector<float> to(n);
+        std::deque<int> queue;
+        int next = 0;
         for (int i = 0; i < n; ++i) {
-            const auto first = from.begin() + std::max(0, i - half), last = from.begin() + std::min(n, i + half + 1);
-            to[i] = highest ? *std::max_element(first, last) : *std::min_element(first, last);
+            for (; next <= std::min(n - 1, i + half); ++next) {
+                while (!queue.empty() && better(next, queue.back()))
+                    queue.pop_back();
+                queue.push_back(next);
+            }
+            while (queue.front() < i - half)
+                queue.pop_front();
+            to[i] = from[queue.front()];
         }
         return to;
     };
