@@ -20,6 +20,12 @@ packages=(
   clang-14 libclang-rt-14-dev
 )
 
+# Only for the real-song ending benchmark (bench/song_shape/make_real_endings.sh): songs
+# from game packages and a speech synthesiser. `scripts/setup.sh --bench`.
+if [ "${1:-}" = --bench ]; then
+  packages+=(espeak-ng python3 fretsonfire-songs-muldjord fretsonfire-songs-sectoid drascula-music)
+fi
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 

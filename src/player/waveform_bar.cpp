@@ -101,9 +101,10 @@ void WaveformBar::Set_Marks(std::optional<double> introAt, std::optional<double>
     update();
 }
 
-void WaveformBar::Set_Suggestion(std::optional<double> at)
+void WaveformBar::Set_Suggestion(std::optional<double> at, const QString& doubt)
 {
     suggestion_ = at;
+    doubt_ = at ? doubt : QString();
     update();
 }
 
@@ -287,7 +288,8 @@ bool WaveformBar::event(QEvent* event)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const int x = help->pos().x();
-    const QString tip = Near(suggestion_, x) ? tr("Suggested end: click to hear it, Ctrl+click to take it")
+    const QString suggested = tr("Suggested end: click to hear it, Ctrl+click to take it");
+    const QString tip = Near(suggestion_, x) ? (doubt_.isEmpty() ? suggested : suggested + u'\n' + doubt_)
                         : Near(end_, x)      ? tr("End")
                         : Near(intro_, x)    ? tr("Intro")
                                              : QString();

@@ -24,7 +24,8 @@ public:
     void Add_Shape(const SongSummary& steps);
     // Seconds from the start of the song for both marks.
     void Set_Marks(std::optional<double> introAt, std::optional<double> endAt);
-    void Set_Suggestion(std::optional<double> at);  // a suggested end
+    // A suggested end; `doubt`, when given, says how sure it is.
+    void Set_Suggestion(std::optional<double> at, const QString& doubt = {});
 
     double Length() const { return length_; }
     // The playhead as drawn: where it is dragged to while it is dragged.
@@ -76,6 +77,7 @@ private:
     std::optional<double> intro_;
     std::optional<double> end_;
     std::optional<double> suggestion_;
+    QString doubt_;
     // Per pixel column of the track; the first `complete_` are final, the
     // rest are filled in as steps arrive.
     std::vector<Column> columns_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr double Shortest_Song = 10;      // seconds of sound
 constexpr float Near_Full = -6;
 constexpr float Gone = -30;
 constexpr double Cold_Fall = 0.5;         // near full to gone, the loudness window included
-constexpr double Shortest_Fade = 1.5;     // seconds from its start to gone
+constexpr double Shortest_Fade = 1.0;     // seconds from its start to gone
 constexpr double Longest_Fade = 40;
 constexpr int Window = Steps(0.4);        // momentary loudness is the mean of the last 400 ms
 constexpr int Loudness_Lag = Window / 2;
@@ -46,6 +47,58 @@ int Last_At_Least(const std::vector<float>& levels, int from, float level)
     return -1;
 }
 
+float Peak_Db(const SongSummary& summary, int step)
+{
+    const float peak = summary.Peak(std::size_t(step));
+    return peak > 0 ? 20 * std::log10(peak) : -100;
+}
+
+// Talk pauses between words: the sound drops 20 dB under its loud moments for
+// 40 ms or more and comes back. Music under a song's end hardly ever does.
+int Pauses(const SongSummary& summary, int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, int(summary.Steps()));
+    if (to - from < Steps(1))
+        return 0;
+    std::vector<float> peaks;
+    for (int i = from; i < to; ++i)
+        peaks.push_back(Peak_Db(summary, i));
+    std::vector<float> sorted = peaks;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 9 / 10, sorted.end());
+    const float loud = sorted[sorted.size() * 9 / 10];
+    int count = 0, quiet = 0;
+    for (float peak : peaks) {
+        if (peak < loud - 20) {
+            ++quiet;
+        } else {
+            if (quiet >= 4 && peak > loud - 10)
+                ++count;
+            if (peak > loud - 10)
+                quiet = 0;
+        }
+    }
+    return count;
+}
+
+// Talk: words with their pauses, three or more in the stretch.
+bool Like_Talk(const SongSummary& summary, int from, int to)
+{
+    return Pauses(summary, from, to) >= 3;
+}
+
+// A final note rings out within half a second of the stop; a hall goes on.
+// Quiet is 40 dB under the music, or the least peak a summary holds.
+bool Rings_On(const SongSummary& summary, int stop, float quiet)
+{
+    quiet = std::max(quiet, 1.0f / 255);
+    int last = stop;
+    for (int i = stop; i < int(summary.Steps()); ++i)
+        if (summary.Peak(std::size_t(i)) > quiet)
+            last = i;
+    return (last - stop) * Step > 0.5;
+}
+
 // Levels averaged as power over half a second around each step, so a beat's
 // rise and fall no longer shows.
 std::vector<float> Smoothed(const std::vector<float>& levels)
@@ -62,6 +115,34 @@ std::vector<float> Smoothed(const std::vector<float>& levels)
         smoothed[i] = mean > 0 ? float(10 * std::log10(mean)) : -INFINITY;
     }
     return smoothed;
+}
+
+// Beats and breaks are short dips in the music's loudness; a fade is a fall
+// that stays. Dips narrower than `width` filled (the highest over the width,
+// then the lowest of those: a closing), so the fall is left where it was.
+std::vector<float> Dips_Filled(const std::vector<float>& levels, int width)
+{
+    const int n = int(levels.size()), half = width / 2;
+    // The highest (or lowest) within half a width either side, in one pass:
+    // the queue keeps the steps that may still be the answer, best first.
+    auto sweep = [&](const std::vector<float>& from, bool highest) {
+        auto better = [&](int a, int b) { return highest ? from[a] >= from[b] : from[a] <= from[b]; };
+        std::vector<float> to(n);
+        std::deque<int> queue;
+        int next = 0;
+        for (int i = 0; i < n; ++i) {
+            for (; next <= std::min(n - 1, i + half); ++next) {
+                while (!queue.empty() && better(next, queue.back()))
+                    queue.pop_back();
+                queue.push_back(next);
+            }
+            while (queue.front() < i - half)
+                queue.pop_front();
+            to[i] = from[queue.front()];
+        }
+        return to;
+    };
+    return sweep(sweep(levels, true), false);
 }
 
 // Cold: from near full to gone within half a second, after two seconds of
@@ -82,55 +163,85 @@ std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vec
     int stop = end;
     while (stop > std::max(nearFull - Steps(0.6), 0) && summary.Peak(stop) < loud)
         --stop;
-    return SongEnding{EndingKind::Cold, (stop + 1) * Step};
+    if (Like_Talk(summary, stop - Steps(3), stop) || Rings_On(summary, stop, loud * 0.1f))
+        return std::nullopt;
+    const double stops = (stop + 1) * Step;
+    return SongEnding{EndingKind::Cold, stops, stops, stops};
 }
 
 // The music stops from near its level (what follows is a tail, applause or
-// talk): its loudness falls 10 LU within one loudness window.
+// talk): its loudness falls 10 LU within one loudness window and never comes
+// back; a beat or a break in the music dips as deep, but the music comes back.
 bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
 {
-    for (int i = std::max(from, Steps(0.1)); i <= to && i + Window < int(levels.size()); ++i) {
+    const int n = int(levels.size());
+    for (int i = std::max(from, Steps(0.1)); i <= to && i + Window < n; ++i) {
         const float high = *std::max_element(levels.begin() + i - Steps(0.1), levels.begin() + i + 1);
-        if (high >= Near_Full && high - levels[i + Window] >= 10)
+        if (high >= Near_Full && high - levels[i + Window] >= 10
+            && *std::max_element(levels.begin() + i + Window, levels.end()) < high - 6)
             return true;
     }
     return false;
 }
 
-// Falls steadily: never rises again by more than 5 dB (talk does), and stays
-// at no level (within 3 dB) for half the fall, as applause or a quieter bed would.
+// Applause, or a bed left on when the music stops: the loudness steps down
+// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s.
+// A fade's loudness goes on falling.
+bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
+{
+    const int drop = Steps(0.5), hold = Steps(2.5);
+    for (int i = std::max(from, drop); i + hold <= end; ++i) {
+        if (smooth[i - drop] - smooth[i] < 5)
+            continue;
+        const auto [low, high] = std::minmax_element(smooth.begin() + i, smooth.begin() + i + hold);
+        if (*high - *low <= 4)
+            return true;
+    }
+    return false;
+}
+
+// Falls steadily: never rises again by more than 7 dB (the music may swell
+// under a fade; talk rises more), and once 2 dB under where the fall was found
+// (a slow start lingers there) stays at no level (within 3 dB) for half the
+// fall, as applause or a quieter bed would.
 bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
 {
     float lowest = smooth[from];
     for (int i = from; i <= end; ++i) {
         lowest = std::min(lowest, smooth[i]);
-        if (smooth[i] > lowest + 5)
+        if (smooth[i] > lowest + 7)
             return false;
     }
     auto at = [&](float level) { return Last_At_Least(smooth, end, level); };
-    for (float level = smooth[from]; level - 3 >= Gone; level -= 0.5f)
+    for (float level = smooth[from] - 2; level - 3 >= Gone; level -= 0.5f)
         if (at(level - 3) - at(level) > (end - from) / 2)
             return false;
     return true;
 }
 
-// The usual fade curves, gain in dB over the fade (x from 0 to 1), sampled
-// finely so fitting them needs no logarithms: linear in dB, linear in
-// amplitude, logarithmic and S-shaped (raised cosine). Floored at Gone.
+// The fade curves of audio editors, gain in dB over the fade (x from 0 to 1),
+// sampled finely so fitting them needs no logarithms: linear in dB (48 and
+// 100 dB deep), linear in amplitude, logarithmic, S-shaped (raised cosine),
+// and the slow starters, quarter sine and inverted parabola, which lose under
+// 3 dB in their first half. Floored at Gone.
 constexpr int Curve_Samples = 1000;
 using Curve = std::array<float, Curve_Samples + 1>;
+constexpr int Curve_Count = 7;
 
-const std::array<Curve, 4>& Fade_Curves()
+const std::array<Curve, Curve_Count>& Fade_Curves()
 {
-    static const std::array<Curve, 4> curves = [] {
+    static const std::array<Curve, Curve_Count> curves = [] {
         auto db = [](double gain) { return gain > 0 ? std::max(20 * std::log10(gain), double(Gone)) : Gone; };
-        std::array<Curve, 4> made{};
+        std::array<Curve, Curve_Count> made{};
         for (int k = 0; k <= Curve_Samples; ++k) {
             const double x = double(k) / Curve_Samples;
             made[0][k] = float(std::max(-48 * x, double(Gone)));
-            made[1][k] = float(db(1 - x));
-            made[2][k] = float(db(1 - std::log10(1 + 9 * x)));
-            made[3][k] = float(db(0.5 * (1 + std::cos(M_PI * x))));
+            made[1][k] = float(std::max(-100 * x, double(Gone)));
+            made[2][k] = float(db(1 - x));
+            made[3][k] = float(db(1 - std::log10(1 + 9 * x)));
+            made[4][k] = float(db(0.5 * (1 + std::cos(M_PI * x))));
+            made[5][k] = float(db(std::cos(M_PI / 2 * x)));
+            made[6][k] = float(db(1 - x * x));
         }
         return made;
     }();
@@ -144,49 +255,65 @@ double Reaches(const Curve& curve, float level)
     return double(at - curve.begin()) / Curve_Samples;
 }
 
-// Where the fall begins: the start, between `earliest` and `latest`, of the
-// usual fade curve that best fits the smoothed loudness from two seconds
-// before `earliest` down to `gone`, the music's level fitted too. A fade is a
-// gain on the music, so its slow start (an S-curve falls under 1 dB in its
-// first fifth) shows in the shape of the whole fall, not where the loudness
-// first leaves the music's own variation. The curve's length follows from
-// where it passes 12 dB down: near `deeper`, give or take the music's own
-// variation.
-int Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int deeper, int gone)
+// Where the fall may begin: the start, between `earliest` and `latest`, of
+// each fade curve fitted to the smoothed loudness from two seconds before
+// `earliest` down to `gone`, the music's level fitted too. A fade is a gain
+// on the music, so its slow start shows in the shape of the whole fall, not
+// where the loudness first leaves the music's own variation. The curve's
+// length follows from where it passes 12 dB down: near `deeper`, give or take
+// the music's own variation. Music's variation lets curves of other shapes fit
+// nearly as well: the starts of those within a fifth of the best fit's error
+// are where the fall may begin.
+struct Fall {
+    int start = 0;
+    int earliest = 0;
+    int latest = 0;
+};
+
+Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int deeper, int gone)
 {
     const int from = std::max(0, earliest - Steps(2));
     constexpr int Every = 5;
-    int best = latest;
-    double bestError = INFINITY;
-    for (const Curve& curve : Fade_Curves()) {
+    // Some sixty loudness samples and a hundred starts are plenty for a fit.
+    const int sampleEvery = std::max(2 * Every, (gone - from) / 60);
+    const int startEvery = std::max(Every, (latest - earliest) / 100);
+    std::array<std::pair<double, int>, Curve_Count> fits;
+    fits.fill({INFINITY, latest});
+    for (int c = 0; c < Curve_Count; ++c) {
+        const Curve& curve = Fade_Curves()[c];
         const double x12 = Reaches(curve, -12);
         for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
-            for (int start = earliest; start <= std::min(latest, passes - Every); start += Every) {
+            for (int start = earliest; start <= std::min(latest, passes - Every); start += startEvery) {
                 const double length = (passes - start) / x12;
                 // Least squares of loudness minus gain about its mean: the level.
                 double sum = 0, squares = 0;
                 int n = 0;
-                for (int i = from; i <= gone; i += 2 * Every, ++n) {
+                for (int i = from; i <= gone; i += sampleEvery, ++n) {
                     const double x = std::clamp((i - start) / length, 0.0, 1.0);
                     const double d = std::max(smooth[i], Gone) - curve[int(x * Curve_Samples + 0.5)];
                     sum += d;
                     squares += d * d;
                 }
-                const double error = squares - sum * sum / n;
-                if (error < bestError) {
-                    bestError = error;
-                    best = start;
-                }
+                const double error = n > 0 ? (squares - sum * sum / n) / n : INFINITY;
+                if (error < fits[c].first)
+                    fits[c] = {error, start};
             }
     }
-    return best;
+    const auto [bestError, bestStart] = *std::min_element(fits.begin(), fits.end());
+    Fall fall{bestStart, bestStart, bestStart};
+    for (const auto& [error, start] : fits)
+        if (error <= bestError * 1.2 + 0.05) {
+            fall.earliest = std::min(fall.earliest, start);
+            fall.latest = std::max(fall.latest, start);
+        }
+    return fall;
 }
 
 // Fade: from the music's own level the loudness falls steadily until gone,
 // over more than a moment, with no stop of the music on the way.
-std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
+std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
 {
-    const std::vector<float> smooth = Smoothed(levels);
+    const std::vector<float> smooth = Dips_Filled(Smoothed(levels), Steps(1));
     const int top = Last_At_Least(smooth, end, -4);
     if (top < 0)
         return std::nullopt;
@@ -194,19 +321,25 @@ std::optional<SongEnding> Fade_Ending(const std::vector<float>& levels, int end)
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end))
+        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end)
+        || Like_Talk(summary, end - Steps(3), end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
-    // Every usual fade curve takes less than twice as long to fall its first
-    // 4 dB as to fall the next 8 (an S-curve 1.7 times); the rest is margin
-    // for the music's own variation.
-    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 5 * (deeper - fallen) / 2));
+    // Every usual fade curve takes under three times as long to fall its first
+    // 4 dB as to fall the next 8 (an inverted parabola 2.7 times); the rest is
+    // margin for the music's own variation.
+    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 7 * (deeper - fallen) / 2));
     const int gone = Last_At_Least(smooth, end, local + Gone);
-    const int start = Fall_Start(smooth, earliest, fallen, deeper, gone) - Loudness_Lag;
+    const Fall fall = Fall_Start(smooth, earliest, fallen, deeper, gone);
+    const int start = fall.start - Loudness_Lag;
     const double seconds = (end - start) * Step;
-    if (seconds < Shortest_Fade || seconds > Longest_Fade)
+    // Unsure where the fade begins by more than it lasts (and 3 s): no
+    // suggestion, as a wrong one is worse than none.
+    const double doubt = (fall.latest - fall.earliest) * Step;
+    if (seconds < Shortest_Fade || seconds > Longest_Fade || doubt > std::max(3.0, seconds))
         return std::nullopt;
-    return SongEnding{EndingKind::Fade, std::max(start, 0) * Step};
+    auto at = [](int step) { return std::max(step - Loudness_Lag, 0) * Step; };
+    return SongEnding{EndingKind::Fade, at(fall.start), at(fall.earliest), at(fall.latest)};
 }
 
 }  // namespace
@@ -231,9 +364,27 @@ SongEnding Find_Ending(const SongSummary& summary)
     const int end = Last_At_Least(levels, n - 1, Gone);
     if (auto cold = Cold_Ending(summary, levels, end))
         return *cold;
-    if (auto fade = Fade_Ending(levels, end))
+    if (auto fade = Fade_Ending(summary, levels, end))
         return *fade;
     return {};
+}
+
+namespace {
+
+QString Minutes_Seconds(double seconds)
+{
+    const int whole = int(seconds);
+    return QString::number(whole / 60) + u':' + QString::number(whole % 60).rightJustified(2, u'0');
+}
+
+}  // namespace
+
+QString Ending_Doubt(const SongEnding& ending)
+{
+    if (ending.kind != EndingKind::Fade || ending.latest - ending.earliest <= 1)
+        return {};
+    return QString("the fade begins between %1 and %2")
+        .arg(Minutes_Seconds(std::floor(ending.earliest)), Minutes_Seconds(std::ceil(ending.latest)));
 }
 
 QString Song_End_Text(EndingKind kind)

@@ -233,7 +233,8 @@ void FrmFirst::Wire_Song_Shape()
     connect(SongShape, &SongShapeLoader::Grown, &waveform, &WaveformBar::Add_Shape);
     connect(SongShape, &SongShapeLoader::Failed, &waveform, [&waveform](const QString& why) { waveform.Clear_Shape(why); });
     connect(SongShape, &SongShapeLoader::Done, &waveform, [&waveform](const SongEnding& ending) {
-        waveform.Set_Suggestion(ending.kind == EndingKind::None ? std::nullopt : std::optional(ending.begins));
+        waveform.Set_Suggestion(ending.kind == EndingKind::None ? std::nullopt : std::optional(ending.begins),
+                                Ending_Doubt(ending));
     });
     connect(&waveform, &WaveformBar::Suggestion_Taken, this, &FrmFirst::Take_Suggested_End);
     connect(TxtIntroSet, &QLineEdit::textChanged, this, &FrmFirst::Show_Marks_On_Waveform);

@@ -386,4 +386,15 @@ TEST_F(WaveformBarTest, TooltipsNameTheLines)
     }
 }
 
+TEST_F(WaveformBarTest, TheSuggestionsTooltipSaysHowSureItIs)
+{
+    bar.Set_Length(100);
+    bar.Set_Suggestion(60.0, "the fade begins between 0:59 and 1:01");
+    const QPoint place(X_Of(60, 100) + 1, Middle());
+    QHelpEvent help(QEvent::ToolTip, place, bar.mapToGlobal(place));
+    QApplication::sendEvent(&bar, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "Suggested end: click to hear it, Ctrl+click to take it\nthe fade begins between 0:59 and 1:01");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -188,4 +189,135 @@ TEST(SongEnding, AnySummaryGetsAnAnswerWithinTheSong)
         else
             EXPECT_TRUE(found.begins >= 0 && found.begins <= summary.Seconds()) << found.begins;
     }
+}
+
+namespace {
+
+// Music as real songs have it, in dB per 10 ms step: stop-time accents (1.2 s
+// played, 0.5 s held back), a steady bed, or a bed that swells 5 dB.
+enum class Bed { Stop_Time, Steady, Swelling };
+
+struct RealMiss {
+    const char* what;
+    Bed bed;
+    std::function<double(double)> gain;  // dB over the ending, seconds into it
+    std::function<std::vector<float>(std::mt19937&)> after;  // dB steps once the music stops
+    double ending;                     // seconds the music plays under `gain`
+    EndingKind kind;
+    double tolerance = 0;
+};
+
+constexpr double Played = 40;
+
+std::vector<float> Bed_Db(Bed bed, double seconds, std::mt19937& random)
+{
+    std::normal_distribution<double> jitter(0, 1.0);
+    std::vector<float> db;
+    for (int i = 0; i < int(seconds * 100); ++i) {
+        const double t = i / 100.0;
+        double level = -14 + jitter(random) + (std::fmod(t, 0.5) < 0.08 ? 3 : 0);
+        if (bed == Bed::Stop_Time && std::fmod(t, 1.7) >= 1.2)
+            level = -45 + jitter(random);
+        if (bed == Bed::Swelling && t > Played)
+            level += std::min(5.0, (t - Played) * 5 / 6);
+        db.push_back(float(level));
+    }
+    return db;
+}
+
+SongSummary Made(const RealMiss& miss, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<float> db = Bed_Db(miss.bed, Played + miss.ending, random);
+    for (std::size_t i = Played * 100; i < db.size(); ++i)
+        db[i] += float(miss.gain(i / 100.0 - Played));
+    if (miss.after) {
+        const std::vector<float> tail = miss.after(random);
+        db.insert(db.end(), tail.begin(), tail.end());
+    }
+    db.insert(db.end(), 100, -200.0f);
+    MadeShape shape{{}, 3, {}};
+    for (float level : db)
+        shape.power.push_back(level < -150 ? 0 : std::pow(10.0f, level / 10));
+    return Summary_Of(shape, seed);
+}
+
+double Amplitude_Db(double gain)
+{
+    return gain > 0 ? 20 * std::log10(gain) : -200;
+}
+
+}  // namespace
+
+// Endings from real songs that the rules once got wrong: accents and breaks
+// that dip as deep as a stop, music that swells under its fade, fade curves
+// that start slowly, and what follows a stop that is no fade (applause left
+// on, talk at the music's level, a hall's tail).
+TEST(SongEnding, EndingsOfRealSongs)
+{
+    auto linear = [](double seconds) {
+        return [seconds](double t) { return Amplitude_Db(1 - t / seconds); };
+    };
+    auto none = [](double) { return 0.0; };
+    const RealMiss misses[] = {
+        {"a 4 s fade over stop-time accents", Bed::Stop_Time, linear(4), {}, 4, EndingKind::Fade, 1.0},
+        {"a break 4 s into a 12 s fade", Bed::Steady,
+         [&](double t) { return linear(12)(t) + (t > 4 && t < 4.6 ? -25 : 0); }, {}, 12, EndingKind::Fade, 1.5},
+        {"music swelling 5 dB under a 10 s fade", Bed::Swelling, linear(10), {}, 10, EndingKind::Fade, 2.0},
+        {"a 12 s fade that starts slowly (inverted parabola)", Bed::Steady,
+         [](double t) { return Amplitude_Db(1 - (t / 12) * (t / 12)); }, {}, 12, EndingKind::Fade, 1.5},
+        {"applause 6 dB under the music, left on after it", Bed::Steady, none,
+         [](std::mt19937& random) {
+             std::normal_distribution<double> jitter(0, 0.7);
+             std::vector<float> db;
+             for (int i = 0; i < 450; ++i)
+                 db.push_back(float(-20 + jitter(random) - (i > 300 ? (i - 300) * 0.27 : 0)));
+             return db;
+         },
+         0, EndingKind::None},
+        {"talk at the music's level after it stops", Bed::Steady, none,
+         [](std::mt19937& random) {
+             std::vector<float> db;
+             for (int word = 0; word < 20; ++word) {
+                 const int length = 15 + int(random() % 25);
+                 for (int i = 0; i < length; ++i)
+                     db.push_back(-13.0f - float(random() % 4));
+                 db.insert(db.end(), 6 + random() % 10, -60.0f);
+             }
+             return db;
+         },
+         0, EndingKind::None},
+        {"a hall's tail after the music stops", Bed::Steady, none,
+         [](std::mt19937&) {
+             std::vector<float> db;
+             for (int i = 0; i < 150; ++i)
+                 db.push_back(float(-40 - i * 0.3));
+             return db;
+         },
+         0, EndingKind::None},
+    };
+    std::uint32_t seed = 40;
+    for (const RealMiss& miss : misses) {
+        const SongEnding found = Find_Ending(Made(miss, ++seed));
+        EXPECT_EQ(Song_End_Text(found.kind), Song_End_Text(miss.kind)) << miss.what;
+        if (miss.kind != EndingKind::None && found.kind == miss.kind) {
+            EXPECT_NEAR(found.begins, Played, miss.tolerance) << miss.what;
+        }
+    }
+}
+
+TEST(SongEnding, SaysWhenTheFadesStartIsUnsure)
+{
+    const struct {
+        SongEnding ending;
+        QString doubt;
+    } rows[] = {
+        {{EndingKind::Fade, 152.6, 151.4, 153.6}, "the fade begins between 2:31 and 2:34"},
+        {{EndingKind::Fade, 65, 59.5, 66.2}, "the fade begins between 0:59 and 1:07"},
+        {{EndingKind::Fade, 152.6, 152.1, 153.0}, ""},
+        {{EndingKind::Cold, 90, 90, 90}, ""},
+        {{}, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Ending_Doubt(row.ending).toStdString(), row.doubt.toStdString()) << row.ending.begins;
 }

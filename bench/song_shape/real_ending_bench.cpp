@@ -1,0 +1,252 @@
+// How well the ending rules do on endings made from real recorded songs by
+// bench/song_shape/make_real_endings.sh (run it first; the audio stays out of git):
+//   real_ending_bench [FOLDER]      (default: real-endings beside the build)
+// Each file is summarised as the program does (GStreamer and libebur128); the
+// summaries are kept beside the files, so a second run only runs the rules.
+//
+// The songs come in two halves. The rules were tuned on half 1 only: half 2 is
+// the figure to believe. Printed per ending and per half: the kind found, the
+// end mark's error, and the totals against the goals.
+#include "player/gst_song_decoder.h"
+#include "song_shape/song_ending.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int Tuned_Half = 1;
+
+struct Case {
+    QString song;
+    int half = 0;
+    QString name;
+    QString file;
+    QString kind;  // Fade, Cold, None, or Cut (shown apart from the goals)
+    double begins = 0;
+    SongEnding found;
+};
+
+void Print(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+}
+
+double Percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return NAN;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * values.size()))];
+}
+
+QString Kind_Name(EndingKind kind)
+{
+    return kind == EndingKind::None ? "None" : Song_End_Text(kind);
+}
+
+std::optional<SongSummary> Decoded(GstSongDecoder& decoder, const QString& file)
+{
+    SongSummary summary;
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&decoder, &SongDecoder::Grown, &loop,
+                     [&](const SongSummary& steps, double) { summary.Append(steps); });
+    QObject::connect(&decoder, &SongDecoder::Finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(&decoder, &SongDecoder::Failed, &loop, [&](const QString& reason) {
+        Print("cannot summarise " + file + ": " + reason);
+        loop.quit();
+    });
+    decoder.Start(file);
+    loop.exec();
+    if (!finished)
+        return std::nullopt;
+    return summary;
+}
+
+// The summary kept beside the file: peak codes then loudness codes.
+std::optional<SongSummary> Summary_Of(GstSongDecoder& decoder, const QString& file)
+{
+    QFile kept(file + ".summary");
+    if (kept.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = kept.readAll();
+        const auto half = bytes.size() / 2;
+        return SongSummary::From_Codes({bytes.begin(), bytes.begin() + half}, {bytes.begin() + half, bytes.end()});
+    }
+    auto summary = Decoded(decoder, file);
+    if (summary && kept.open(QIODevice::WriteOnly)) {
+        kept.write(reinterpret_cast<const char*>(summary->Peak_Codes().data()), qint64(summary->Steps()));
+        kept.write(reinterpret_cast<const char*>(summary->Loudness_Codes().data()), qint64(summary->Steps()));
+    }
+    return summary;
+}
+
+QString Group(const Case& c)
+{
+    if (c.kind == "Fade")
+        return "fade " + c.name.section(' ', 1, 1) + ", " + c.name.section(' ', 3, 3);
+    return c.name;
+}
+
+void Report(const std::vector<Case>& cases, int half)
+{
+    int kinded = 0, kindRight = 0, none = 0, suggested = 0;
+    std::vector<double> fadeErrors, coldErrors;
+    QMap<QString, QString> groups;
+    QMap<QString, std::vector<double>> groupErrors;
+    QMap<QString, int> groupCount, groupRight;
+    for (const Case& c : cases) {
+        if (c.half != half)
+            continue;
+        const QString found = Kind_Name(c.found.kind);
+        const bool right = c.kind == "Cut" ? true : found == c.kind;
+        const QString group = Group(c);
+        ++groupCount[group];
+        groupRight[group] += right;
+        if (c.kind == "Fade" || c.kind == "Cold") {
+            ++kinded;
+            kindRight += right;
+            if (right) {
+                const double error = c.found.begins - c.begins;
+                (c.kind == "Fade" ? fadeErrors : coldErrors).push_back(std::abs(error));
+                groupErrors[group].push_back(error);
+            }
+        } else if (c.kind == "None") {
+            ++none;
+            suggested += c.found.kind != EndingKind::None;
+        }
+    }
+    Print(QString("Half %1 (%2):").arg(half).arg(half == Tuned_Half ? "tuned on" : "never tuned on"));
+    Print(QString("  fades and cold cuts: kind right %1 of %2 = %3 % (goal >= 95 %)")
+              .arg(kindRight)
+              .arg(kinded)
+              .arg(100.0 * kindRight / std::max(kinded, 1), 0, 'f', 1));
+    Print(QString("  endings that deserve none: a suggestion on %1 of %2 (goal <= 1 in 15)").arg(suggested).arg(none));
+    Print(QString("  fade end mark error: median %1 s (goal <= 0.3), 95th percentile %2 s (goal <= 1.0), "
+                  "largest %3 s, over %4")
+              .arg(Percentile(fadeErrors, 0.5), 0, 'f', 2)
+              .arg(Percentile(fadeErrors, 0.95), 0, 'f', 2)
+              .arg(Percentile(fadeErrors, 1.0), 0, 'f', 2)
+              .arg(fadeErrors.size()));
+    Print(QString("  cold stop end mark error: median %1 s, largest %2 s, over %3")
+              .arg(Percentile(coldErrors, 0.5), 0, 'f', 2)
+              .arg(Percentile(coldErrors, 1.0), 0, 'f', 2)
+              .arg(coldErrors.size()));
+    Print("  by kind of ending:           right   signed error median, 5th to 95th pct");
+    for (auto it = groupCount.begin(); it != groupCount.end(); ++it) {
+        const std::vector<double>& errors = groupErrors[it.key()];
+        QString line = QString("    %1 %2/%3").arg(it.key(), -24).arg(groupRight[it.key()], 3).arg(it.value(), -3);
+        if (!errors.empty())
+            line += QString("   %1 s, %2 to %3 s")
+                        .arg(Percentile(errors, 0.5), 6, 'f', 2)
+                        .arg(Percentile(errors, 0.05), 6, 'f', 2)
+                        .arg(Percentile(errors, 0.95), 6, 'f', 2);
+        Print(line);
+    }
+}
+
+// The rules on a five-minute summary: made endings end to end, the last a
+// long fade (the rules' slowest path).
+void Five_Minutes(GstSongDecoder& decoder, const QDir& folder, const std::vector<Case>& cases)
+{
+    SongSummary song;
+    for (const Case& c : cases)
+        if (song.Seconds() < 260)
+            if (auto summary = Summary_Of(decoder, folder.filePath(c.file)))
+                song.Append(*summary);
+    const auto fade = std::find_if(cases.begin(), cases.end(), [](const Case& c) { return c.name.startsWith("fade t 15s"); });
+    if (fade != cases.end())
+        if (auto summary = Summary_Of(decoder, folder.filePath(fade->file)))
+            song.Append(*summary);
+    // Processor time too: the machine may be busy with other work.
+    auto thread_ms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
+    std::vector<double> ms, cpuMs;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = thread_ms();
+        Find_Ending(song);
+        cpuMs.push_back(thread_ms() - cpuBefore);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Print(QString("the rules on a %1 s summary ending in a fade (%2): %3 ms wall, %4 ms processor "
+                  "(medians of 5; goal < 50 ms)")
+              .arg(song.Seconds(), 0, 'f', 0)
+              .arg(Kind_Name(Find_Ending(song).kind))
+              .arg(Percentile(ms, 0.5), 0, 'f', 2)
+              .arg(Percentile(cpuMs, 0.5), 0, 'f', 2));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString(argv[1]) : QCoreApplication::applicationDirPath() + "/../real-endings");
+    QFile truth(folder.filePath("truth.tsv"));
+    if (!truth.open(QIODevice::ReadOnly)) {
+        Print("no " + truth.fileName() + ": make it with bench/song_shape/make_real_endings.sh " + folder.path());
+        return 1;
+    }
+    std::vector<Case> cases;
+    truth.readLine();
+    while (!truth.atEnd()) {
+        const QStringList fields = QString::fromUtf8(truth.readLine()).trimmed().split('\t');
+        if (fields.size() == 6)
+            cases.push_back({fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toDouble(), {}});
+    }
+    GstSongDecoder decoder;
+    double ruleMs = 0, slowestMs = 0;
+    Print(QString("%1 %2 %3 %4 %5 %6").arg("song", -22).arg("half").arg("ending", -24).arg("made", -11).arg("found", -11).arg("error s"));
+    for (Case& c : cases) {
+        const auto summary = Summary_Of(decoder, folder.filePath(c.file));
+        if (!summary)
+            continue;
+        QElapsedTimer timer;
+        timer.start();
+        c.found = Find_Ending(*summary);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        ruleMs += ms;
+        slowestMs = std::max(slowestMs, ms);
+        const QString made = c.kind == "None" ? "None" : QString("%1 %2").arg(c.kind).arg(c.begins, 0, 'f', 2);
+        const QString found = c.found.kind == EndingKind::None
+                                  ? "None"
+                                  : QString("%1 %2").arg(Kind_Name(c.found.kind)).arg(c.found.begins, 0, 'f', 2);
+        QString error = c.found.kind != EndingKind::None && c.kind != "None"
+                            ? QString::number(c.found.begins - c.begins, 'f', 2)
+                            : QString();
+        if (c.found.latest - c.found.earliest > 0)
+            error += QString("  (may begin %1 to %2)").arg(c.found.earliest, 0, 'f', 2).arg(c.found.latest, 0, 'f', 2);
+        Print(QString("%1 %2    %3 %4 %5 %6")
+                  .arg(c.song.left(22), -22)
+                  .arg(c.half)
+                  .arg(c.name, -24)
+                  .arg(made, -11)
+                  .arg(found, -11)
+                  .arg(error));
+    }
+    Print(QString("\nthe rules take %1 ms an ending on average, %2 ms at most (30-50 s files)")
+              .arg(ruleMs / std::max<std::size_t>(cases.size(), 1), 0, 'f', 2)
+              .arg(slowestMs, 0, 'f', 2));
+    Five_Minutes(decoder, folder, cases);
+    Report(cases, Tuned_Half);
+    Report(cases, 3 - Tuned_Half);
+    return 0;
+}
