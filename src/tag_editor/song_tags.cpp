@@ -1,0 +1,63 @@
+#include "tag_editor/song_tags.h"
+
+#include "catalogue/pick_lists.h"
+
+#include <QFile>
+#include <taglib/fileref.h>
+#include <taglib/tfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+
+namespace {
+
+QString From_Tag(const TagLib::String& text)
+{
+    return QString::fromStdWString(text.toWString());
+}
+
+}  // namespace
+
+QString Tag_Artist(const QString& text)
+{
+    QString artist;
+    for (const QChar c : text)
+        artist += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    artist = artist.trimmed();
+    if (artist.size() > Artist_Letters) {
+        artist.truncate(Artist_Letters);
+        if (artist.back().isHighSurrogate())
+            artist.chop(1);
+        artist = artist.trimmed();
+    }
+    return artist;
+}
+
+SongTags Song_Tags(TagLib::File& file, int currentYear)
+{
+    SongTags tags;
+    const TagLib::Tag* tag = file.tag();
+    if (!tag)
+        return tags;
+    tags.artist = Tag_Artist(From_Tag(tag->artist()));
+    // The date as written: the tag's own year reads "c. 1975" as 1975's
+    // neighbour or 0, and only the text says whether it is a year at all.
+    const TagLib::PropertyMap properties = file.properties();
+    const auto date = properties.find("DATE");
+    const QString dateText = date != properties.end() && !date->second.isEmpty()
+                                 ? From_Tag(date->second.front())
+                                 : tag->year() ? QString::number(tag->year()) : QString();
+    if (const std::optional<int> year = Plausible_Year(dateText, currentYear))
+        tags.year = QString::number(*year);
+    return tags;
+}
+
+SongTags Read_Song_Tags(const QString& file, int currentYear)
+{
+    TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
+    if (!stream.isOpen())
+        return {};
+    TagLib::FileRef ref(&stream, false);
+    if (ref.isNull())
+        return {};
+    return Song_Tags(*ref.file(), currentYear);
+}
