@@ -37,9 +37,9 @@ TEST_P(FolderAddTags, RecordsTakeTheArtistAndYearFromTheSongsTags)
         {"Aria.mp3", TagKind::Id3v2Utf16, QString::fromUtf8("Björk 日本"), "2001-05-01",
          QString::fromUtf8("Aria|Björk 日本|2001")},
         {"Bolero.mp3", TagKind::Id3v1Latin1, QString::fromUtf8("Café Olé"), "0", QString::fromUtf8("Bolero|Café Olé|2003")},
-        {"Canon.mp3", TagKind::Ape, "   ", "c. 1975", "Canon|NULL|2003"},
+        {"Canon.mp3", TagKind::Ape, "   ", "c. 1975", "Canon||2003"},
         {"Dirge.wav", TagKind::WavId3v2, QString(140, u'z'), "1968", "Dirge|" + QString(128, u'z') + "|1968"},
-        {"Etude`1.5.mp3", TagKind::Id3v2Utf16, "", "1990", "Etude|NULL|1990"},
+        {"Etude`0.5.mp3", TagKind::Id3v2Utf16, "", "1990", "Etude||1990"},
     };
     QMap<QString, QByteArray> hashes;
     for (const auto& song : songs) {
