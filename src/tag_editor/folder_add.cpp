@@ -214,9 +214,10 @@ void FolderAdd::Cancel()
 QString FolderAdd::Summary() const
 {
     QString text = stopped_.isEmpty() ? QString() : stopped_ + u'\n';
-    text += QStringLiteral("%1 added, %2 of them with the artist from their tags, %3 already in the catalogue, "
-                           "%4 not added")
-                .arg(added_).arg(artistsFromTags_).arg(already_).arg(skipped_.size());
+    text += QStringLiteral("%1 added").arg(added_);
+    if (added_ > 0)
+        text += QStringLiteral(", %1 of them with the artist from their tags").arg(artistsFromTags_);
+    text += QStringLiteral(", %1 already in the catalogue, %2 not added").arg(already_).arg(skipped_.size());
     if (skipped_.isEmpty())
         return text;
     text += u':';

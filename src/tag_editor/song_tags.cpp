@@ -10,9 +10,11 @@
 
 namespace {
 
+// TagLib keeps UTF-16 units in its wide strings: a character beyond them
+// comes whole only through UTF-8.
 QString From_Tag(const TagLib::String& text)
 {
-    return QString::fromStdWString(text.toWString());
+    return QString::fromUtf8(text.toCString(true));
 }
 
 }  // namespace

@@ -118,14 +118,26 @@ QString Plan(const QString& file, const QString& sql)
     return plan;
 }
 
+// The finds read the partial indexes: their conditions are the program's.
+void Expect_Finds_Use_The_Indexes(const QString& file)
+{
+    for (const Missing what : {Missing::Artist, Missing::Year}) {
+        const QString plan =
+            Plan(file, QString("SELECT ID FROM Main WHERE %1 AND (Title, ID) > ('One', 1) ORDER BY Title, ID LIMIT 1")
+                           .arg(Missing_Condition(what)));
+        EXPECT_TRUE(plan.contains(what == Missing::Artist ? "INDEX NoArtist" : "INDEX NoYear")) << plan.toStdString();
+    }
+}
+
 }  // namespace
 
-// A catalogue made before them gets the partial indexes and the counter,
-// counted from its records, and the finds read those indexes.
+// The schema's partial indexes serve the finds; a catalogue made before them
+// gets them and the counter, counted from its records.
 TEST(MissingFieldsFile, AnOldCatalogueGetsThemWhenOpened)
 {
     TestFolder folder;
     const QString file = Make_Catalogue(folder.file("musiclist.mdb"));
+    Expect_Finds_Use_The_Indexes(file);
     Run_Sql(file, "DROP INDEX NoArtist; DROP INDEX NoYear; DROP TRIGGER MainMissingInsert; "
                   "DROP TRIGGER MainMissingDelete; DROP TRIGGER MainMissingUpdate; DROP TABLE MainMissing; "
                   "INSERT INTO Main (Title, Artist, Year) VALUES ('One', NULL, 1990), ('Two', 'Ann', NULL), "
@@ -134,10 +146,5 @@ TEST(MissingFieldsFile, AnOldCatalogueGetsThemWhenOpened)
     auto set = database->OpenRecordset("Main");
     EXPECT_EQ(Query_Sql(file, "SELECT Artists || ' ' || Years FROM MainMissing"), QStringList{"2 2"});
     EXPECT_EQ(set->Count_Missing(Missing::Artist), 2);
-    for (const Missing what : {Missing::Artist, Missing::Year}) {
-        const QString plan =
-            Plan(file, QString("SELECT ID FROM Main WHERE %1 AND (Title, ID) > ('One', 1) ORDER BY Title, ID LIMIT 1")
-                           .arg(Missing_Condition(what)));
-        EXPECT_TRUE(plan.contains(what == Missing::Artist ? "INDEX NoArtist" : "INDEX NoYear")) << plan.toStdString();
-    }
+    Expect_Finds_Use_The_Indexes(file);
 }

@@ -2,7 +2,9 @@
 
 #include "catalogue/find_box.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -113,4 +115,24 @@ TEST_F(CatalogueWindowTest, TheYearListOpensAtTheBoxsYearOrThisYear)
         EXPECT_EQ(shown->CboYear->currentText(), c.text);
         shown->CboYear->hidePopup();
     }
+}
+
+// Opened with the largest count it may show, every part of the find box has
+// the room it asks for, inside the box.
+TEST_F(CatalogueWindowTest, TheFindBoxShowsItsButtonsAndCountWhole)
+{
+    Make_Catalogue();
+    frmMusicDB* shown = Open_Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    shown->findBox->Open();
+    shown->findBox->Show_Left(1000000);
+    QCoreApplication::processEvents();
+    const QRect inside = shown->findBox->contentsRect();
+    for (QWidget* part : shown->findBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(part->metaObject()->className());
+        EXPECT_TRUE(inside.contains(part->geometry()));
+        EXPECT_GE(part->width(), part->minimumSizeHint().width());
+        EXPECT_GE(part->font().pointSizeF(), 8);
+    }
+    EXPECT_TRUE(shown->rect().contains(shown->findBox->geometry()));
 }

@@ -18,7 +18,7 @@ namespace {
 
 TagLib::String To_Tag(const QString& text)
 {
-    return TagLib::String(text.toStdWString());
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
 }
 
 bool Write_Sound(const QString& path, TagKind kind)

@@ -176,13 +176,14 @@ TEST_F(TransferWindow, TheSongsTagFillsArtistAndYearForTheOperatorToSee)
         {"Old.mp3", TagKind::Id3v1Latin1, QString::fromUtf8("Café Olé"), "0", QString::fromUtf8("Café Olé"), ""},
         {"Circa.mp3", TagKind::Ape, "", "c. 1975", "", ""},
     };
+    for (const auto& c : cases)
+        ASSERT_TRUE(Make_Tagged_Song(songs.file(c.name), c.kind, c.artist, c.date)) << c.name;
+    editor->Dir1->setPath(songs.path());
     int stored = 0;  // closing the window stores a transferred record
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = songs.file(c.name);
-        ASSERT_TRUE(Make_Tagged_Song(path, c.kind, c.artist, c.date));
         const QByteArray hash = File_Hash(path);
-        editor->Dir1->setPath(songs.path());
         editor->File1->select(c.name);
         editor->File1_dBLClick();
         player.becomeReady(1.0);
