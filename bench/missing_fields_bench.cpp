@@ -52,7 +52,7 @@ QString Count_Sql(Missing what)
 
 QString Name(Missing what)
 {
-    return what == Missing::Artist ? QStringLiteral("artist") : QStringLiteral("year");
+    return what == Missing::Artist ? QStringLiteral("an artist") : QStringLiteral("a year");
 }
 
 struct Timed {
@@ -72,7 +72,7 @@ Timed Time_Engine(Database& database, Missing what, int records)
         timed.from.push_back(*set->Search_Key());
         timed.next.push_back(Time_Ms([&] {
             if (!set->Find_Missing(what))
-                qFatal("no record without an %s", qPrintable(Name(what)));
+                qFatal("no record without %s", qPrintable(Name(what)));
         }));
         auto fresh = database.OpenRecordset("Main");
         timed.count.push_back(Time_Ms([&] { fresh->Count_Missing(what); }));
@@ -104,8 +104,8 @@ void File_Engine(int records)
         for (const RecordKey& key : timed.from)
             script += QString(next).replace("?1", Sql_Literal(key.title)).replace("?2", key.id.toString()) + ";\n";
         const double tool = Tool_Each_Ms(file, script, 1) / timed.from.size();
-        Print("file", "next record without an " + Name(what), timed.next, tool, "sqlite3");
-        Print("file", "count of records without an " + Name(what), timed.count,
+        Print("file", "next record without " + Name(what), timed.next, tool, "sqlite3");
+        Print("file", "count of records without " + Name(what), timed.count,
               Tool_Each_Ms(file, Count_Sql(what) + ';', Repeats), "sqlite3");
     }
     std::printf("file    (without the counter, sqlite3 counting over the partial index: %.1f ms)\n",
@@ -129,10 +129,10 @@ void Server_Engine(int records)
             executes << "EXECUTE s" + Args({key.title, key.id}) + ";";
         std::vector<double> tool = Psql_Times(catalogue, {{"s", Next_Sql(database->Connection(), what)}}, executes);
         tool.erase(tool.begin());
-        Print("server", "next record without an " + Name(what), timed.next, Median(tool), "psql");
+        Print("server", "next record without " + Name(what), timed.next, Median(tool), "psql");
         tool = Psql_Times(catalogue, {{"s", Count_Sql(what)}}, QStringList(Repeats + 1, "EXECUTE s;"));
         tool.erase(tool.begin());
-        Print("server", "count of records without an " + Name(what), timed.count, Median(tool), "psql");
+        Print("server", "count of records without " + Name(what), timed.count, Median(tool), "psql");
     }
     std::vector<double> counted = Psql_Times(
         catalogue, {{"s", "SELECT count(*) FROM Main WHERE " + Missing_Condition(Missing::Year)}},

@@ -41,8 +41,8 @@ SongTags Song_Tags(TagLib::File& file, int currentYear)
     if (!tag)
         return tags;
     tags.artist = Tag_Artist(From_Tag(tag->artist()));
-    // The date as written: the tag's own year reads "c. 1975" as 1975's
-    // neighbour or 0, and only the text says whether it is a year at all.
+    // The date as the tag writes it: only the text tells a year from a date
+    // such as "c. 1975"; the tag's number serves where it has no such text.
     const TagLib::PropertyMap properties = file.properties();
     const auto date = properties.find("DATE");
     const QString dateText = date != properties.end() && !date->second.isEmpty()
