@@ -59,6 +59,36 @@ END $$;
 CREATE TRIGGER MainCountDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS removed
     FOR EACH STATEMENT EXECUTE FUNCTION MainCountRemoved();
 
+-- The records still without an artist or a year (none, or only blanks), in
+-- the record order, and how many they are, so the operator reaches them at
+-- once. The conditions here and in the program are the same text.
+CREATE INDEX NoArtist ON Main (lower(Title), ID) WHERE Artist IS NULL OR trim(Artist) = '';
+CREATE INDEX NoYear ON Main (lower(Title), ID) WHERE Year IS NULL OR trim(Year) = '';
+CREATE TABLE MainMissing (Artists bigint NOT NULL, Years bigint NOT NULL);
+INSERT INTO MainMissing SELECT count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
+                               count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '') FROM Main;
+
+CREATE FUNCTION MainMissingChanged() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'DELETE' THEN
+        UPDATE MainMissing SET
+            Artists = Artists + (SELECT count(*) FROM added WHERE Artist IS NULL OR trim(Artist) = ''),
+            Years = Years + (SELECT count(*) FROM added WHERE Year IS NULL OR trim(Year) = '');
+    END IF;
+    IF TG_OP <> 'INSERT' THEN
+        UPDATE MainMissing SET
+            Artists = Artists - (SELECT count(*) FROM removed WHERE Artist IS NULL OR trim(Artist) = ''),
+            Years = Years - (SELECT count(*) FROM removed WHERE Year IS NULL OR trim(Year) = '');
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER MainMissingInsert AFTER INSERT ON Main REFERENCING NEW TABLE AS added
+    FOR EACH STATEMENT EXECUTE FUNCTION MainMissingChanged();
+CREATE TRIGGER MainMissingDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS removed
+    FOR EACH STATEMENT EXECUTE FUNCTION MainMissingChanged();
+CREATE TRIGGER MainMissingUpdate AFTER UPDATE ON Main REFERENCING OLD TABLE AS removed NEW TABLE AS added
+    FOR EACH STATEMENT EXECUTE FUNCTION MainMissingChanged();
+
 -- Every workstation that listens hears of each change, once a transaction.
 CREATE FUNCTION MainChanged() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN

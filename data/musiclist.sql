@@ -51,3 +51,26 @@ END;
 CREATE TRIGGER MainCountDelete AFTER DELETE ON Main BEGIN
     UPDATE MainCount SET Records = Records - 1;
 END;
+
+-- The records still without an artist or a year (none, or only blanks), in
+-- the record order, and how many they are, so the operator reaches them at
+-- once. The conditions here and in the program are the same text.
+CREATE INDEX NoArtist ON Main (Title, ID) WHERE Artist IS NULL OR trim(Artist) = '';
+CREATE INDEX NoYear ON Main (Title, ID) WHERE Year IS NULL OR trim(Year) = '';
+CREATE TABLE MainMissing (Artists INTEGER NOT NULL, Years INTEGER NOT NULL);
+INSERT INTO MainMissing SELECT count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
+                               count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '') FROM Main;
+CREATE TRIGGER MainMissingInsert AFTER INSERT ON Main BEGIN
+    UPDATE MainMissing SET Artists = Artists + (new.Artist IS NULL OR trim(new.Artist) = ''),
+                           Years = Years + (new.Year IS NULL OR trim(new.Year) = '');
+END;
+CREATE TRIGGER MainMissingDelete AFTER DELETE ON Main BEGIN
+    UPDATE MainMissing SET Artists = Artists - (old.Artist IS NULL OR trim(old.Artist) = ''),
+                           Years = Years - (old.Year IS NULL OR trim(old.Year) = '');
+END;
+CREATE TRIGGER MainMissingUpdate AFTER UPDATE OF Artist, Year ON Main BEGIN
+    UPDATE MainMissing SET Artists = Artists + (new.Artist IS NULL OR trim(new.Artist) = '')
+                                             - (old.Artist IS NULL OR trim(old.Artist) = ''),
+                           Years = Years + (new.Year IS NULL OR trim(new.Year) = '')
+                                         - (old.Year IS NULL OR trim(old.Year) = '');
+END;

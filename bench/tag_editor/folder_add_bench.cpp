@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     QStringList names = QDir(music).entryList(QDir::Files);
     auto readHeaders = [&] {
         for (const QString& name : names)
-            if (!Read_Header_Length(music + '/' + name).failure.isEmpty())
+            if (!Read_Song_File(music + '/' + name, 2024).failure.isEmpty())
                 qFatal("cannot read %s", qPrintable(name));
     };
     readHeaders();  // into the page cache

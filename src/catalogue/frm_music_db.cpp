@@ -217,6 +217,7 @@ void frmMusicDB::Build_Controls()
     txtFields[1] = New_Text_Box(this, "", {480, 360, 3375, 285}, 128);
     txtFields[2] = New_Text_Box(this, "", {480, 720, 3375, 285}, 32);
     CboYear = New_Combo_Box(this, "", {4800, 0, 855, 315});
+    CboYear->Open_List_At([](const QString& text) { return Year_To_Open_At(text, Year_Of(Today())); });
     CboArtistType = New_Combo_Box(this, "Genre", {4200, 480, 1455, 315});
     CboRaceType = New_Combo_Box(this, "Race", {4560, 960, 1095, 315});
     CboMFGOType = New_Combo_Box(this, "MFGO", {4320, 1440, 1335, 315});
@@ -323,8 +324,8 @@ void frmMusicDB::Build_Controls()
     mnuSetArtist = mnuPick->addAction("Set as Artist");
     mnuSetDate = mnuPick->addAction("Set as Date");
 
-    // Over the hint above the path box while open.
-    findBox = Place(new FindBox(this), {720, 2820, 4215, 360});
+    // Over the hint above the path box while open, up to the day part's label.
+    findBox = Place(new FindBox(this), {720, 2835, 5385, 375});
 }
 
 void frmMusicDB::Wire_Events()
@@ -350,6 +351,11 @@ void frmMusicDB::Wire_Events()
         if (findBox->isVisible())
             Find_Next(findBox->text()->text());
     });
+    connect(new QShortcut(Qt::Key_F2, this), &QShortcut::activated, this, [this] { Find_Missing(Missing::Artist); });
+    connect(new QShortcut(Qt::SHIFT | Qt::Key_F2, this), &QShortcut::activated, this,
+            [this] { Find_Missing(Missing::Year); });
+    connect(findBox, &FindBox::FindNoArtist, this, [this] { Find_Missing(Missing::Artist); });
+    connect(findBox, &FindBox::FindNoYear, this, [this] { Find_Missing(Missing::Year); });
     connect(findBox, &FindBox::FindStart, this, &frmMusicDB::Find_Start);
     connect(findBox, &FindBox::FindNext, this, &frmMusicDB::Find_Next);
     connect(findBox, &FindBox::Closed, this, [this] {
@@ -742,5 +748,29 @@ void frmMusicDB::Find_Slice(int search)
         QTimer::singleShot(0, this, [this, search] { Find_Slice(search); });
     } catch (const DbError&) {
         findBox->Show_Found(false);
+    }
+}
+
+// The box that lacks its value takes the focus, so the operator types it and
+// the next F2 stores it as it moves on.
+void frmMusicDB::Find_Missing(Missing what)
+{
+    ++search_;
+    if (!findBox->isVisible()) {
+        findBox->show();
+        findBox->raise();
+    }
+    if (!datPrimaryRS->IsOpen())
+        return;
+    const bool found = datPrimaryRS->Find([what](const Recordset& set) { return set.Find_Missing(what); });
+    long long left = -1;
+    try {
+        left = datPrimaryRS->Recordset().Count_Missing(what);
+    } catch (const DbError&) {
+    }
+    findBox->Show_Left(left);
+    if (found) {
+        QWidget* box = what == Missing::Artist ? static_cast<QWidget*>(txtFields[1]) : CboYear;
+        box->setFocus();
     }
 }

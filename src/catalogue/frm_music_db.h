@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include "store/db_connection.h"
 #include "store/position_index.h"
 #include "catalogue/follow_rename.h"
 #include "catalogue/pick_box.h"
@@ -125,6 +126,7 @@ private:
     void Find_Start(const QString& text);
     void Find_Next(const QString& text);
     void Find_Slice(int search);
+    void Find_Missing(Missing what);
 
     void Follow_Other_Changes();
     void Show_Caption();

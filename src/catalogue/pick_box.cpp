@@ -1,5 +1,6 @@
 #include "catalogue/pick_box.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QWheelEvent>
 
@@ -26,4 +27,18 @@ void PickBox::wheelEvent(QWheelEvent* event)
         return;
     }
     QComboBox::wheelEvent(event);
+}
+
+// Only the list's highlight moves: the box's text changes on a pick alone.
+void PickBox::showPopup()
+{
+    QComboBox::showPopup();
+    if (!openAt_)
+        return;
+    const int row = findText(openAt_(currentText()));
+    if (row < 0)
+        return;
+    const QModelIndex entry = model()->index(row, modelColumn(), rootModelIndex());
+    view()->setCurrentIndex(entry);
+    view()->scrollTo(entry, QAbstractItemView::PositionAtCenter);
 }

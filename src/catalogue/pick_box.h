@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+#include <functional>
+
 // An editable combo box that keeps what the operator types: it neither
 // completes nor re-cases the text, and typed text never selects an entry.
 // Picked() comes only when the operator chooses an entry of the list: from
@@ -12,9 +14,17 @@ class PickBox : public QComboBox {
 public:
     explicit PickBox(QWidget* parent = nullptr);
 
+    // The entry the list opens at, from the box's text; without it, or when
+    // no entry has that text, the list opens as a combo box's does.
+    void Open_List_At(std::function<QString(const QString& text)> entry) { openAt_ = std::move(entry); }
+    void showPopup() override;
+
 signals:
     void Picked();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    std::function<QString(const QString&)> openAt_;
 };

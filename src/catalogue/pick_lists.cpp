@@ -1,5 +1,7 @@
 #include "catalogue/pick_lists.h"
 
+#include <QRegularExpression>
+
 #include <QLocale>
 
 QStringList Year_List(int currentYear)
@@ -66,6 +68,30 @@ QStringList Tempo_List()
 int Year_Of(const QDate& day)
 {
     return day.toString("yyyy").toInt();
+}
+
+namespace {
+
+// Edison's phonograph; a release may be dated a little ahead.
+constexpr int First_Recording_Year = 1877;
+
+}  // namespace
+
+std::optional<int> Plausible_Year(const QString& text, int currentYear)
+{
+    static const QRegularExpression date(QStringLiteral("^([0-9]{4})(-[0-9]{2}(-[0-9]{2}([T ].*)?)?)?$"));
+    const QRegularExpressionMatch match = date.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int year = match.captured(1).toInt();
+    if (year < First_Recording_Year || year > currentYear + 1)
+        return std::nullopt;
+    return year;
+}
+
+QString Year_To_Open_At(const QString& text, int currentYear)
+{
+    return QString::number(Plausible_Year(text, currentYear).value_or(currentYear));
 }
 
 bool Is_Non_Song_Genre(const QString& genre)

@@ -8,6 +8,12 @@ DbStatement DbConnection::Prepare(const QString& sql)
     return DbStatement(*found->second);
 }
 
+QString Missing_Condition(Missing what)
+{
+    return what == Missing::Artist ? QStringLiteral("(Artist IS NULL OR trim(Artist) = '')")
+                                   : QStringLiteral("(Year IS NULL OR trim(Year) = '')");
+}
+
 QString Key_Compare_Sql(const DbConnection& connection, const QString& comparison, int first)
 {
     return QStringLiteral("(%1, ID) %2 (%3, ?%4)")

@@ -117,6 +117,9 @@ public:
     virtual std::optional<QString> Main_Index(const QString& name) = 0;
     // Whether triggers keep the record count in table MainCount.
     virtual bool Count_Kept() = 0;
+    // Whether triggers keep in table MainMissing how many records lack an
+    // artist and a year.
+    virtual bool Missing_Counted() = 0;
     // Whether the index TitleText of every title's three-letter pieces is there.
     virtual bool Has_Title_Pieces() = 0;
     // With that index: the value to bind for a text's pieces; the count, at
@@ -139,6 +142,12 @@ private:
 // The record order's key of a row of Main, (Title, ID), compared
 // ("<", ">=") with the key bound at ?first and ?first+1.
 QString Key_Compare_Sql(const DbConnection& connection, const QString& comparison, int first);
+
+// What a record may still lack once made from a sound file.
+enum class Missing { Artist, Year };
+// Whether a row of Main lacks it (no value, or only blanks), written as the
+// schema's partial indexes say it, so that they serve.
+QString Missing_Condition(Missing what);
 
 // The letters of a piece in the index of title pieces.
 inline constexpr int Title_Piece_Letters = 3;

@@ -51,6 +51,30 @@ const char* const Title_Text_Schema[] = {
     "INSERT INTO TitleText (rowid, Title) VALUES (new.ID, new.Title); END",
 };
 
+// A counter left without its triggers (or the reverse) is made anew, counted
+// from the records.
+const char* const Missing_Schema[] = {
+    "CREATE INDEX IF NOT EXISTS NoArtist ON Main (Title, ID) WHERE Artist IS NULL OR trim(Artist) = ''",
+    "CREATE INDEX IF NOT EXISTS NoYear ON Main (Title, ID) WHERE Year IS NULL OR trim(Year) = ''",
+    "DROP TRIGGER IF EXISTS MainMissingInsert",
+    "DROP TRIGGER IF EXISTS MainMissingDelete",
+    "DROP TRIGGER IF EXISTS MainMissingUpdate",
+    "DROP TABLE IF EXISTS MainMissing",
+    "CREATE TABLE MainMissing (Artists INTEGER NOT NULL, Years INTEGER NOT NULL)",
+    "INSERT INTO MainMissing SELECT count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''), "
+    "count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '') FROM Main",
+    "CREATE TRIGGER MainMissingInsert AFTER INSERT ON Main BEGIN "
+    "UPDATE MainMissing SET Artists = Artists + (new.Artist IS NULL OR trim(new.Artist) = ''), "
+    "Years = Years + (new.Year IS NULL OR trim(new.Year) = ''); END",
+    "CREATE TRIGGER MainMissingDelete AFTER DELETE ON Main BEGIN "
+    "UPDATE MainMissing SET Artists = Artists - (old.Artist IS NULL OR trim(old.Artist) = ''), "
+    "Years = Years - (old.Year IS NULL OR trim(old.Year) = ''); END",
+    "CREATE TRIGGER MainMissingUpdate AFTER UPDATE OF Artist, Year ON Main BEGIN "
+    "UPDATE MainMissing SET Artists = Artists + (new.Artist IS NULL OR trim(new.Artist) = '') "
+    "- (old.Artist IS NULL OR trim(old.Artist) = ''), Years = Years + (new.Year IS NULL OR trim(new.Year) = '') "
+    "- (old.Year IS NULL OR trim(old.Year) = ''); END",
+};
+
 }  // namespace
 
 std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& catalogue)
@@ -120,6 +144,13 @@ void Add_Missing_Indexes(SqliteConnection& connection)
     if (!connection.Has_Title_Pieces()) {
         QStringList statements;
         for (const char* statement : Title_Text_Schema)
+            statements << QString::fromLatin1(statement);
+        Add_In_One_Transaction(connection, statements);
+    }
+    if (!connection.Main_Index(QStringLiteral("NoArtist")) || !connection.Main_Index(QStringLiteral("NoYear"))
+        || !connection.Missing_Counted()) {
+        QStringList statements;
+        for (const char* statement : Missing_Schema)
             statements << QString::fromLatin1(statement);
         Add_In_One_Transaction(connection, statements);
     }

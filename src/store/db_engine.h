@@ -21,14 +21,16 @@ public:
     // timeout (CatalogueLocked). The open file uses a WAL journal (on a
     // network file system the rollback journal) with synchronous=FULL: a
     // record is on disk once Update returns. A catalogue made before the
-    // indexes PathFilename and TitleText gets them (see Add_Missing_Indexes).
+    // indexes PathFilename and TitleText, or the means to find records lacking
+    // an artist or a year, gets them (see Add_Missing_Indexes).
     static std::unique_ptr<Database> Open_File(const QString& fileName);
 };
 
 class SqliteConnection;
 
 // Adds to a catalogue made before them the index PathFilename on Main
-// (PathFilename) and the title text index TitleText with its triggers. A
+// (PathFilename), the title text index TitleText with its triggers, and the
+// partial indexes NoArtist and NoYear with the counter MainMissing. A
 // catalogue that can't be written now (read-only, locked beyond the busy
 // timeout) goes on without them.
 void Add_Missing_Indexes(SqliteConnection& connection);

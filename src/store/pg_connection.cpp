@@ -451,6 +451,15 @@ bool PgConnection::Count_Kept()
     return parts.Integer(0) != 0;
 }
 
+bool PgConnection::Missing_Counted()
+{
+    auto parts = Prepare(QStringLiteral(
+        "SELECT to_regclass('mainmissing') IS NOT NULL AND (SELECT count(*) FROM pg_trigger WHERE tgrelid = "
+        "to_regclass('main') AND tgname IN ('mainmissinginsert', 'mainmissingdelete', 'mainmissingupdate')) = 3"));
+    parts.Step();
+    return parts.Integer(0) != 0;
+}
+
 bool PgConnection::Has_Title_Pieces()
 {
     return Main_Index(QStringLiteral("TitleText")).has_value();

@@ -48,6 +48,7 @@ public:
     QList<Field> Main_Fields() override;
     std::optional<QString> Main_Index(const QString& name) override;
     bool Count_Kept() override;
+    bool Missing_Counted() override;
     bool Has_Title_Pieces() override;
     QString Title_Pieces(const QString& text) const override;
     QString Titles_With_Pieces_Count() const override;

@@ -27,6 +27,11 @@ Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList field
     titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
     countSql_ = connection_->Count_Kept() ? QStringLiteral("SELECT Records FROM MainCount")
                                           : QStringLiteral("SELECT count(*) FROM Main");
+    for (const Missing what : {Missing::Artist, Missing::Year})
+        missingCountSql_[int(what)] =
+            connection_->Missing_Counted()
+                ? QStringLiteral("SELECT %1 FROM MainMissing").arg(what == Missing::Artist ? "Artists" : "Years")
+                : QStringLiteral("SELECT count(*) FROM Main WHERE %1").arg(Missing_Condition(what));
     const QString key = connection_->Title_Key();
     forward_ = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key);
     backward_ = QStringLiteral("ORDER BY %1 DESC, ID DESC LIMIT 1").arg(key);
@@ -531,6 +536,36 @@ std::optional<QByteArray> Recordset::Find_Title_Holding(const QString& text, con
     if (!statement.Step())
         return std::nullopt;
     return QByteArray::number(statement.Integer(0));
+}
+
+std::optional<QByteArray> Recordset::Find_Missing(Missing what) const
+{
+    const QString lacking = Missing_Condition(what);
+    const auto first = [&](const QString& condition, const QVariantList& values) -> std::optional<QByteArray> {
+        auto statement = connection_->Prepare(QStringLiteral("SELECT ID FROM Main WHERE %1 %2").arg(condition, forward_));
+        for (int i = 0; i < values.size(); ++i)
+            statement.Bind(i + 1, values[i]);
+        if (!statement.Step())
+            return std::nullopt;
+        return QByteArray::number(statement.Integer(0));
+    };
+    if (const std::optional<RecordKey> key = Search_Key()) {
+        if (auto after = first(QStringLiteral("%1 AND %2").arg(lacking, Key_Compare(QStringLiteral(">"), 1)),
+                               {key->title, key->id}))
+            return after;
+    }
+    return first(lacking, {});
+}
+
+long long Recordset::Count_Missing(Missing what) const
+{
+    const int at = int(what);
+    const ChangeStamp stamp = Change_Stamp();
+    if (missingCount_[at] < 0 || !(stamp == missingStamp_[at])) {
+        missingCount_[at] = Count(missingCountSql_[at], {});
+        missingStamp_[at] = stamp;
+    }
+    return missingCount_[at];
 }
 
 std::optional<RecordKey> Recordset::Search_Key() const

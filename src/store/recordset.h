@@ -133,6 +133,13 @@ public:
     // only the titles that have every piece of the text.
     std::optional<QByteArray> Find_Title_Holding(const QString& text, const std::optional<RecordKey>& after,
                                                  const std::optional<RecordKey>& through) const;
+    // Bookmark of the next record lacking `what`, in the set's order, after
+    // the current one and then around from the first (the current one itself
+    // when it is the only one); none when no record lacks it.
+    std::optional<QByteArray> Find_Missing(Missing what) const;
+    // How many records lack `what`: kept by the catalogue's triggers, else
+    // counted. Cached like RecordCount.
+    long long Count_Missing(Missing what) const;
     // The key of the current (or just deleted) record, where a search goes on
     // from; none before the first record or on an empty set.
     std::optional<RecordKey> Search_Key() const;
@@ -191,6 +198,9 @@ private:
     std::optional<std::map<int, QVariant>> pending_;  // the new record
     std::optional<qint64> lastModified_;
 
+    QString missingCountSql_[2];  // by Missing
+    mutable long long missingCount_[2] = {-1, -1};
+    mutable ChangeStamp missingStamp_[2];
     mutable long long count_ = -1;
     mutable ChangeStamp countStamp_;
     mutable std::optional<long long> position_;

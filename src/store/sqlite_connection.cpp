@@ -218,6 +218,15 @@ bool SqliteConnection::Count_Kept()
     return parts.Integer(0) == 3;
 }
 
+bool SqliteConnection::Missing_Counted()
+{
+    auto parts = Prepare(QStringLiteral(
+        "SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'MainMissing') OR (type = 'trigger' "
+        "AND tbl_name = 'Main' AND name IN ('MainMissingInsert', 'MainMissingDelete', 'MainMissingUpdate'))"));
+    parts.Step();
+    return parts.Integer(0) == 4;
+}
+
 bool SqliteConnection::Has_Title_Pieces()
 {
     return In_Schema(QStringLiteral("table"), QStringLiteral("TitleText"));

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/tfilestream.h>
 
 #include <cmath>
 
@@ -29,23 +30,25 @@ QString In_Folder(const QString& folder, const QString& name)
 
 }  // namespace
 
-HeaderLength Read_Header_Length(const QString& file)
+SongFile Read_Song_File(const QString& file, int currentYear)
 {
     const QFileInfo info(file);
     if (!info.exists())
-        return {0, QStringLiteral("it is not there any more")};
+        return {0, QStringLiteral("it is not there any more"), {}};
     if (!info.isReadable())
-        return {0, QStringLiteral("it may not be read (no permission)")};
-    const TagLib::FileRef ref(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Fast);
-    if (ref.isNull())
-        return {0, QStringLiteral("it is not a sound file that can be read")};
+        return {0, QStringLiteral("it may not be read (no permission)"), {}};
+    // TagLib would open the file for writing too, where it may.
+    TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
+    const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
+    if (!stream.isOpen() || ref.isNull())
+        return {0, QStringLiteral("it is not a sound file that can be read"), {}};
     const TagLib::AudioProperties* properties = ref.audioProperties();
     // TagLib takes any file named like a sound file; one without sound has no rate.
     if (!properties || properties->sampleRate() <= 0)
-        return {0, QStringLiteral("it is not a sound file")};
+        return {0, QStringLiteral("it is not a sound file"), {}};
     if (properties->lengthInMilliseconds() <= 0)
-        return {0, QStringLiteral("its header gives no length")};
-    return {properties->lengthInMilliseconds() / 1000.0, {}};
+        return {0, QStringLiteral("its header gives no length"), {}};
+    return {properties->lengthInMilliseconds() / 1000.0, {}, Song_Tags(*ref.file(), currentYear)};
 }
 
 QString Marks_Misfit(const MarkedName& name, double seconds)
@@ -132,14 +135,14 @@ bool FolderAdd::Next_Batch()
             ++already_;
             continue;
         }
-        const HeaderLength length = Read_Header_Length(file);
-        if (!length.failure.isEmpty()) {
+        const SongFile read = Read_Song_File(file, currentYear_);
+        if (!read.failure.isEmpty()) {
             if (!QFileInfo(folder_).isDir()) {
                 stopped_ = QStringLiteral("The folder %1 is not there any more. "
                                           "What was added before stays in the catalogue.").arg(folder_);
                 break;
             }
-            skipped_.append({file, length.failure});
+            skipped_.append({file, read.failure});
             continue;
         }
         const std::optional<QString> title = Catalogue_Title(file);
@@ -149,11 +152,11 @@ bool FolderAdd::Next_Batch()
         }
         MarkedName name;
         Parse_Marked_Name(file, name);
-        if (const QString misfit = Marks_Misfit(name, length.seconds); !misfit.isEmpty()) {
+        if (const QString misfit = Marks_Misfit(name, read.seconds); !misfit.isEmpty()) {
             skipped_.append({file, misfit});
             continue;
         }
-        songs.append({file, length.seconds, name});
+        songs.append({file, read.seconds, name, read.tags});
     }
     try {
         Store(songs);
@@ -162,6 +165,8 @@ bool FolderAdd::Next_Batch()
         return false;
     }
     added_ += int(songs.size());
+    for (const Song& song : songs)
+        artistsFromTags_ += song.tags.artist.isEmpty() ? 0 : 1;
     next_ = i;
     return stopped_.isEmpty() && next_ < files_.size();
 }
@@ -179,6 +184,8 @@ void FolderAdd::Store(const QList<Song>& songs)
                 Transfer_Values(song.name.intro, song.name.end, song.seconds, song.file);
             SongBoxes boxes;
             boxes.title = transfer.title.value_or(QString());
+            boxes.artist = song.tags.artist;
+            boxes.year = song.tags.year;
             boxes.introTime = transfer.introTime;
             boxes.ovlapTime = transfer.ovlapTime;
             boxes.duration = transfer.duration;
@@ -207,8 +214,10 @@ void FolderAdd::Cancel()
 QString FolderAdd::Summary() const
 {
     QString text = stopped_.isEmpty() ? QString() : stopped_ + u'\n';
-    text += QStringLiteral("%1 added, %2 already in the catalogue, %3 not added")
-                .arg(added_).arg(already_).arg(skipped_.size());
+    text += QStringLiteral("%1 added").arg(added_);
+    if (added_ > 0)
+        text += QStringLiteral(", %1 of them with the artist from their tags").arg(artistsFromTags_);
+    text += QStringLiteral(", %1 already in the catalogue, %2 not added").arg(already_).arg(skipped_.size());
     if (skipped_.isEmpty())
         return text;
     text += u':';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tag_editor/marked_name.h"
+#include "tag_editor/song_tags.h"
 
 #include <QList>
 #include <QSet>
@@ -14,7 +15,8 @@ class Recordset;
 // Adds the sound files of a folder (and of all its subfolders, when asked)
 // to the catalogue, each as a transfer followed by Add would make it: one
 // record per file whose full name no record holds yet, its length read from
-// the file's header; a file whose marks cannot fit that length is left out.
+// the file's header and its artist and year from its tag; a file whose marks
+// cannot fit that length is left out.
 // Driven batch by batch (the progress window does it); each batch is one
 // transaction, so what was stored stays when the add stops.
 class FolderAdd {
@@ -41,6 +43,7 @@ public:
     int Total() const { return int(files_.size()); }
     int Done() const { return next_; }
     int Added() const { return added_; }
+    int Artists_From_Tags() const { return artistsFromTags_; }
     int Already() const { return already_; }
     const QList<Skip>& Skipped() const { return skipped_; }
     // Why the add stopped before the end; empty when it went to the end.
@@ -54,6 +57,7 @@ private:
         QString file;
         double seconds;
         MarkedName name;
+        SongTags tags;
     };
 
     void List_Files(const QString& folder, QSet<QString>& seen);
@@ -70,6 +74,7 @@ private:
     QSet<QString> known_;  // full names that records hold
     int next_ = 0;
     int added_ = 0;
+    int artistsFromTags_ = 0;
     int already_ = 0;
     QList<Skip> skipped_;
     QString stopped_;
@@ -77,12 +82,14 @@ private:
 };
 
 // The length in seconds from a sound file's header (no playback), or the
-// reason it can't be had, in plain words.
-struct HeaderLength {
+// reason it can't be had, in plain words; and what its tag tells. The file is
+// opened for reading only.
+struct SongFile {
     double seconds = 0;
     QString failure;  // empty when `seconds` holds the length
+    SongTags tags;
 };
-HeaderLength Read_Header_Length(const QString& file);
+SongFile Read_Song_File(const QString& file, int currentYear);
 
 // Why marks read from a name cannot belong to a song of `seconds`, in plain
 // words; empty when they fit: each lies between the song's start and its end.

@@ -1,6 +1,7 @@
 #include "tag_editor/frm_first.h"
 
 #include "forms/button_face.h"
+#include "forms/clock.h"
 #include "forms/data_control.h"
 #include "store/db_error.h"
 #include "common/file_rename.h"
@@ -10,6 +11,7 @@
 #include "catalogue/catalogue_file.h"
 #include "catalogue/follow_rename.h"
 #include "catalogue/frm_music_db.h"
+#include "catalogue/pick_lists.h"
 #include "player/player_widget.h"
 #include "forms/twips.h"
 #include "common/numeric_text.h"
@@ -19,6 +21,7 @@
 #include "tag_editor/rename_follow.h"
 #include "tag_editor/rename_rules.h"
 #include "tag_editor/song_shape_loader.h"
+#include "tag_editor/song_tags.h"
 #include "tag_editor/transfer.h"
 
 #include <QCloseEvent>
@@ -511,6 +514,11 @@ void FrmFirst::CmdXferData_Click()
     catalogue->TxtPathFileName->setPlainText(values.pathFileName);
     if (values.title)
         catalogue->txtFields[0]->setText(*values.title);
+    const SongTags tags = Read_Song_Tags(songFile, Year_Of(Today()));
+    if (!tags.artist.isEmpty())
+        catalogue->txtFields[1]->setText(tags.artist);
+    if (!tags.year.isEmpty())
+        catalogue->CboYear->setEditText(tags.year);
     const QString songEnd = Song_End_Text(SongShape->Ending().kind);
     if (!songEnd.isEmpty())
         catalogue->CboSongEnd->setCurrentText(songEnd);

@@ -45,3 +45,27 @@ TEST(PickLists, TheFiveNonSongGenresAreTheOnesThatBeginWithAnAsterisk)
     EXPECT_FALSE(Is_Non_Song_Genre(""));
     EXPECT_FALSE(Is_Non_Song_Genre(" *SPOT*"));
 }
+
+// A year is four digits alone or those of an ISO date, from the first
+// recordings up to the coming year; the year box's list opens there, else at
+// the current year.
+TEST(PickLists, AYearIsReadOnlyWhereTheTextIsPlainlyAYear)
+{
+    const struct {
+        const char* text;
+        std::optional<int> year;
+    } cases[] = {
+        {"1975", 1975},      {" 1975 ", 1975},   {"2026-05-01", 2026}, {"2026-05", 2026},
+        {"1999-12-31T23:59", 1999}, {"2027", 2027}, {"2028", std::nullopt}, {"1877", 1877},
+        {"1876", std::nullopt}, {"0", std::nullopt}, {"0000", std::nullopt}, {"c. 1975", std::nullopt},
+        {"1975?", std::nullopt}, {"19755", std::nullopt}, {"75", std::nullopt}, {"", std::nullopt},
+        {"1975-5-1", std::nullopt}, {"١٩٧٥", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Plausible_Year(QString::fromUtf8(c.text), 2026), c.year) << c.text;
+
+    EXPECT_EQ(Year_To_Open_At("1975", 2026), "1975");
+    EXPECT_EQ(Year_To_Open_At("2026-05-01", 2026), "2026");
+    EXPECT_EQ(Year_To_Open_At("", 2026), "2026");
+    EXPECT_EQ(Year_To_Open_At("c. 1975", 2026), "2026");
+}

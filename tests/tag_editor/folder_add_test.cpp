@@ -96,7 +96,7 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
     EXPECT_EQ(add.Added(), 4);
     EXPECT_EQ(add.Already(), 0);
     ASSERT_EQ(add.Skipped().size(), 2);
-    EXPECT_TRUE(add.Summary().startsWith("4 added, 0 already in the catalogue, 2 not added:\n"))
+    EXPECT_TRUE(add.Summary().startsWith("4 added, 0 of them with the artist from their tags, 0 already in the catalogue, 2 not added:\n"))
         << add.Summary().toStdString();
     EXPECT_TRUE(add.Summary().contains("Fake.mp3: ")) << add.Summary().toStdString();
     EXPECT_TRUE(add.Summary().contains("Empty.wav: ")) << add.Summary().toStdString();
@@ -154,7 +154,7 @@ TEST_F(FolderAddTest, LeavesOutImpossibleMarksAndFilesWithoutSound)
     EXPECT_EQ(add.Added(), 2);
     ASSERT_EQ(add.Skipped().size(), qsizetype(std::size(cases)));
     const QString summary = add.Summary();
-    EXPECT_TRUE(summary.startsWith("2 added, 0 already in the catalogue, 6 not added:\n")) << qPrintable(summary);
+    EXPECT_TRUE(summary.startsWith("2 added, 0 of them with the artist from their tags, 0 already in the catalogue, 6 not added:\n")) << qPrintable(summary);
     for (const auto& c : cases)
         EXPECT_TRUE(summary.contains(QString("\n%1: %2").arg(c.name, c.reason))) << c.name << "\n" << qPrintable(summary);
 }
@@ -284,7 +284,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &click);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
-    EXPECT_EQ(messages[0].text, "1 added, 0 already in the catalogue, 0 not added");
+    EXPECT_EQ(messages[0].text, "1 added, 0 of them with the artist from their tags, 0 already in the catalogue, 0 not added");
     EXPECT_EQ(Stored("Title"), QStringList{"Inner"});
 
     // The current folder's line, with its subfolders.
@@ -296,7 +296,7 @@ TEST_F(FolderAddTest, TheFolderListMenuAddsTheFolderUnderThePointer)
     QContextMenuEvent again(QContextMenuEvent::Mouse, current, list->viewport()->mapToGlobal(current));
     QApplication::sendEvent(list->viewport(), &again);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 20000));
-    EXPECT_EQ(messages[1].text, "1 added, 1 already in the catalogue, 0 not added");
+    EXPECT_EQ(messages[1].text, "1 added, 0 of them with the artist from their tags, 1 already in the catalogue, 0 not added");
 }
 
 TEST_F(FolderAddTest, TheProgressWindowsCancelStopsBeforeTheNextBatch)

@@ -8,6 +8,8 @@
 
 #include "support/catalogue_fixture.h"
 #include "support/fake_player.h"
+#include "support/tagged_songs.h"
+#include "tag_editor/marked_name.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +158,63 @@ TEST_F(TransferWindow, UnopenableCatalogueEndsTheTransferQuietlyAfterTheWindowSa
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("musiclist.mdb")) << qPrintable(messages[0]);
     EXPECT_EQ(songs.names(), QStringList{"Song.mp3"});
+}
+
+// The song's own tag fills the artist and year boxes, where it holds them
+// soundly; the title still comes from the name, nothing is stored before
+// Update, and the file is only read.
+TEST_F(TransferWindow, TheSongsTagFillsArtistAndYearForTheOperatorToSee)
+{
+    const struct {
+        const char* name;
+        TagKind kind;
+        QString artist, date;
+        QString shownArtist, shownYear;
+    } cases[] = {
+        {"Tagged`2.5.mp3", TagKind::Id3v2Utf16, QString::fromUtf8("Sigur Rós"), "1999-06-12", QString::fromUtf8("Sigur Rós"),
+         "1999"},
+        {"Old.mp3", TagKind::Id3v1Latin1, QString::fromUtf8("Café Olé"), "0", QString::fromUtf8("Café Olé"), ""},
+        {"Circa.mp3", TagKind::Ape, "", "c. 1975", "", ""},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(Make_Tagged_Song(songs.file(c.name), c.kind, c.artist, c.date)) << c.name;
+    editor->Dir1->setPath(songs.path());
+    int stored = 0;  // closing the window stores a transferred record
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = songs.file(c.name);
+        const QByteArray hash = File_Hash(path);
+        editor->File1->select(c.name);
+        editor->File1_dBLClick();
+        player.becomeReady(1.0);
+        QTest::mouseClick(editor->CmdXferData, Qt::LeftButton);
+        frmMusicDB* window = catalogueWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->txtFields[0]->text(), Catalogue_Title(path).value_or(""));
+        EXPECT_EQ(window->txtFields[1]->text(), c.shownArtist);
+        EXPECT_EQ(window->CboYear->currentText(), c.shownYear);
+        EXPECT_EQ(File_Hash(path), hash);
+        EXPECT_EQ(Query_Sql(catalogue, "SELECT count(*) FROM Main"), QStringList{QString::number(stored)});
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        stored = Query_Sql(catalogue, "SELECT count(*) FROM Main").value(0).toInt();
+    }
+}
+
+TEST_F(TransferWindow, WhatTheOperatorChangesIsWhatUpdateStores)
+{
+    const QString path = songs.file("Song.mp3");
+    ASSERT_TRUE(Make_Tagged_Song(path, TagKind::Id3v2Utf16, "Tag Artist", "1988"));
+    editor->Dir1->setPath(songs.path());
+    editor->File1->select("Song.mp3");
+    editor->File1_dBLClick();
+    player.becomeReady(1.0);
+    QTest::mouseClick(editor->CmdXferData, Qt::LeftButton);
+    frmMusicDB* window = catalogueWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->txtFields[1]->text(), "Tag Artist");
+    window->txtFields[1]->setText("Typed Artist");
+    QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+    EXPECT_EQ(Query_Sql(catalogue, "SELECT Title || '|' || Artist || '|' || Year FROM Main"),
+              QStringList{"Song|Typed Artist|1988"});
 }
