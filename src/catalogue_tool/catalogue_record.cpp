@@ -1,22 +1,8 @@
 #include "catalogue_tool/catalogue_record.h"
 
-#include <QLocale>
 #include <QtEndian>
 
 #include <cstring>
-
-QByteArray Field_List()
-{
-    QByteArray list;
-    for (const char* name : Field_Names)
-        list += QByteArray(list.isEmpty() ? "" : ", ") + name;
-    return list;
-}
-
-QByteArray Number_Text(double value)
-{
-    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 void Checksum::Add(const Record& record)
 {

@@ -1,6 +1,7 @@
 // brindle-catalogue: copies a song catalogue between a catalogue file and a
 // PostgreSQL server, in either direction, and checks the copy.
 #include "catalogue_tool/catalogue_copy.h"
+#include "store/connection_secrets.h"
 
 #include <QFile>
 

@@ -150,34 +150,6 @@ bool Is_Server_Catalogue(const QString& catalogue)
     return options != nullptr;
 }
 
-bool Holds_Password(const QString& connectionString)
-{
-    return Without_Password(connectionString) != connectionString;
-}
-
-QString Without_Password(const QString& connectionString)
-{
-    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), nullptr);
-    if (!options)
-        return connectionString.section(u'@', -1);  // unreadable: at least no user:password@
-    bool hadPassword = false;
-    QStringList kept;
-    for (PQconninfoOption* option = options; option->keyword; ++option) {
-        if (!option->val)
-            continue;
-        if (std::strcmp(option->keyword, "password") == 0) {
-            hadPassword = true;
-            continue;
-        }
-        QString value = QString::fromUtf8(option->val);
-        if (value.isEmpty() || value.contains(u' ') || value.contains(u'\'') || value.contains(u'\\'))
-            value = u'\'' + value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'")) + u'\'';
-        kept << QString::fromUtf8(option->keyword) + u'=' + value;
-    }
-    PQconninfoFree(options);
-    return hadPassword ? kept.join(u' ') : connectionString;
-}
-
 std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
 {
     if (Holds_Password(connectionString))
@@ -186,14 +158,9 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
                                      "Put the password in ~/.pgpass or a service file, and name the catalogue "
                                      "without it.")
                           .arg(Without_Password(connectionString))};
-    const QByteArray conninfo = connectionString.toUtf8();
-    // Ours come first: what the string sets wins.
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
-    const char* values[] = {"10", "Brindle", "UTF8", conninfo.constData(), nullptr};
-    PGconn* handle = PQconnectdbParams(keywords, values, 1);
-    std::shared_ptr<PgConnection> connection(new PgConnection(handle, connectionString));
-    if (PQstatus(handle) != CONNECTION_OK) {
-        const QString reason = Reason(PQerrorMessage(handle));
+    std::shared_ptr<PgConnection> connection = Connect(connectionString);
+    if (PQstatus(connection->handle_) != CONNECTION_OK) {
+        const QString reason = Reason(PQerrorMessage(connection->handle_));
         if (Password_Refused(reason))
             throw DbError{WrongPassword,
                           QStringLiteral("The catalogue server %1 refused the password: %2 "
@@ -215,6 +182,26 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
                       QStringLiteral("The catalogue %1 is not a catalogue: its table Main has no field ID or Title.")
                           .arg(connection->FileName())};
     return connection;
+}
+
+std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connectionString)
+{
+    std::shared_ptr<PgConnection> connection = Connect(connectionString);
+    if (PQstatus(connection->handle_) != CONNECTION_OK) {
+        const QString reason = Reason(PQerrorMessage(connection->handle_));
+        throw DbError{Password_Refused(reason) ? WrongPassword : ServerUnreachable,
+                      "Cannot connect to " + connection->FileName() + ": " + reason};
+    }
+    return connection;
+}
+
+std::shared_ptr<PgConnection> PgConnection::Connect(const QString& connectionString)
+{
+    const QByteArray conninfo = connectionString.toUtf8();
+    // Ours come first: what the string sets wins.
+    const char* keywords[] = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
+    const char* values[] = {"10", "Brindle", "UTF8", conninfo.constData(), nullptr};
+    return std::shared_ptr<PgConnection>(new PgConnection(PQconnectdbParams(keywords, values, 1), connectionString));
 }
 
 PgConnection::PgConnection(PGconn* handle, const QString& connectionString)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "store/connection_secrets.h"
 #include "store/db_connection.h"
 
 struct pg_conn;
@@ -10,10 +11,6 @@ struct pg_result;
 // Whether a catalogue setting names a database server: a libpq URI
 // (postgresql://...) or key=value connection string, not a file.
 bool Is_Server_Catalogue(const QString& catalogue);
-// Whether the connection string holds a password.
-bool Holds_Password(const QString& connectionString);
-// The connection string as it may be shown: any password left out.
-QString Without_Password(const QString& connectionString);
 
 // A catalogue on a PostgreSQL server, through libpq. Other workstations'
 // changes come as notifications (LISTEN), read without a round trip. A lost
@@ -27,8 +24,13 @@ public:
     // (WrongPassword): passwords come from libpq's own ~/.pgpass, service
     // file or environment, never from the program's settings.
     static std::shared_ptr<PgConnection> Open(const QString& connectionString);
+    // Connects for copying a catalogue: the connection string may hold the
+    // password, the database may have no catalogue yet, and a lock is waited
+    // for as long as it takes. Throws DbError "Cannot connect to ...".
+    static std::shared_ptr<PgConnection> Open_For_Copy(const QString& connectionString);
     ~PgConnection() override;
 
+    pg_conn* Handle() const { return handle_; }
     ChangeStamp Changes() override;
 
     QString Title_Key() const override;
@@ -64,6 +66,8 @@ protected:
 
 private:
     PgConnection(pg_conn* handle, const QString& connectionString);
+    // Connected or not: the caller reads the handle's status.
+    static std::shared_ptr<PgConnection> Connect(const QString& connectionString);
     void Be_Connected();
     void Start_Session();
     void Run(const char* sql);

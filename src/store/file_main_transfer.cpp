@@ -1,4 +1,4 @@
-#include "catalogue_tool/file_catalogue.h"
+#include "store/file_main_transfer.h"
 
 #include <file_schema.h>
 
@@ -26,22 +26,23 @@ Field Read_Field(sqlite3_stmt* select, int field, const QString& path)
     if (!Is_Number_Field(field) && type == SQLITE_INTEGER)
         return {Field::Text, QByteArray::number(sqlite3_column_int64(select, column))};
     if (!Is_Number_Field(field) && type == SQLITE_FLOAT)
-        return {Field::Text, Number_Text(sqlite3_column_double(select, column))};
+        return {Field::Text, Shortest_Number_Text(sqlite3_column_double(select, column))};
     const QByteArray text(reinterpret_cast<const char*>(sqlite3_column_text(select, column)),
                           sqlite3_column_bytes(select, column));
     if (!Is_Number_Field(field) && type == SQLITE_TEXT)
         return {Field::Text, text};
     const QString held =
         type == SQLITE_TEXT ? "the text \"" + QString::fromUtf8(text) + '"' : QStringLiteral("binary data");
-    throw Copy_Error(QStringLiteral("In %1 the record with ID %2 has %3 as its %4, which a catalogue holds as %5.")
-                         .arg(path)
-                         .arg(sqlite3_column_int64(select, 0))
-                         .arg(held, Field_Names[field], Is_Number_Field(field) ? "a number" : "text"));
+    throw DbError{SQLITE_MISMATCH,
+                  QStringLiteral("In %1 the record with ID %2 has %3 as its %4, which a catalogue holds as %5.")
+                      .arg(path)
+                      .arg(sqlite3_column_int64(select, 0))
+                      .arg(held, Field_Names[field], Is_Number_Field(field) ? "a number" : "text")};
 }
 
 }  // namespace
 
-File_Catalogue::File_Catalogue(const QString& path, bool make) : path_(path)
+File_Main_Transfer::File_Main_Transfer(const QString& path, bool make) : path_(path)
 {
     try {
         Open(make);
@@ -51,61 +52,69 @@ File_Catalogue::File_Catalogue(const QString& path, bool make) : path_(path)
     }
 }
 
-void File_Catalogue::Open(bool make)
+void File_Main_Transfer::Open(bool make)
 {
     const bool exists = QFileInfo::exists(path_);
     if (!exists && !make)
-        throw Copy_Error("The catalogue file " + path_ + " does not exist.");
+        throw DbError{FileNotFound, "The catalogue file " + path_ + " does not exist."};
     const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
-    const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, flags, nullptr);
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &handle, flags, nullptr);
+    connection_ = std::make_unique<SqliteConnection>(handle, path_);
     made_ = !exists && opened == SQLITE_OK;
     if (opened != SQLITE_OK)
         Fail(QStringLiteral("Cannot open %1"));
-    sqlite3_busy_timeout(db_, Busy_Timeout_Ms);
+    sqlite3_busy_timeout(handle, Busy_Timeout_Ms);
     if (made_)
         Execute(File_Catalogue_Schema, QStringLiteral("Cannot make the catalogue %1"));
     select_ = Prepare("SELECT ID, " + Field_List() + " FROM Main WHERE ID > ?1 ORDER BY ID",
                       QStringLiteral("%1 is not a catalogue"));
 }
 
-File_Catalogue::~File_Catalogue()
+File_Main_Transfer::~File_Main_Transfer()
 {
     Close();
 }
 
-void File_Catalogue::Close()
+void File_Main_Transfer::Close()
 {
     sqlite3_finalize(select_);
     sqlite3_finalize(insert_);
     if (writing_)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
+        connection_->Rollback();
+    connection_.reset();
     if (made_) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(path_ + suffix);
     }
 }
 
-void File_Catalogue::Fail(const QString& what) const
+sqlite3* File_Main_Transfer::Handle() const
 {
-    throw Copy_Error(what.arg(path_) + ": " + QString::fromUtf8(sqlite3_errmsg(db_)) + '.');
+    return connection_->Handle();
 }
 
-sqlite3_stmt* File_Catalogue::Prepare(const QByteArray& sql, const QString& what)
+void File_Main_Transfer::Fail(const QString& what) const
+{
+    throw DbError{sqlite3_errcode(Handle()) & 0xff,
+                  what.arg(path_) + ": " + QString::fromUtf8(sqlite3_errmsg(Handle())) + '.'};
+}
+
+sqlite3_stmt* File_Main_Transfer::Prepare(const QByteArray& sql, const QString& what)
 {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(Handle(), sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         Fail(what);
     return statement;
 }
 
-void File_Catalogue::Execute(const char* sql, const QString& what)
+void File_Main_Transfer::Execute(const char* sql, const QString& what)
 {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(Handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail(what);
 }
 
-void File_Catalogue::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+void File_Main_Transfer::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
 {
     sqlite3_reset(select_);
     sqlite3_bind_int64(select_, 1, after.value_or(std::numeric_limits<qint64>::min()));
@@ -121,7 +130,7 @@ void File_Catalogue::Read(std::optional<qint64> after, const std::function<void(
     sqlite3_reset(select_);
 }
 
-Catalogue_Side::Held File_Catalogue::Begin_Write()
+Main_Transfer::Held File_Main_Transfer::Begin_Write()
 {
     Execute("BEGIN IMMEDIATE", QStringLiteral("Cannot write %1"));
     writing_ = true;
@@ -146,7 +155,7 @@ Catalogue_Side::Held File_Catalogue::Begin_Write()
     return result;
 }
 
-void File_Catalogue::Write(const Record& record)
+void File_Main_Transfer::Write(const Record& record)
 {
     for (int field = 0; field < int(record.size()); ++field) {
         const Field& value = record[field];
@@ -164,7 +173,7 @@ void File_Catalogue::Write(const Record& record)
         Fail(QStringLiteral("Cannot write %1"));
 }
 
-void File_Catalogue::Commit()
+void File_Main_Transfer::Commit()
 {
     Execute(("INSERT INTO Main (" + Field_List() + ") SELECT * FROM temp.Copied ORDER BY rowid").constData(),
             QStringLiteral("Cannot write %1"));

@@ -1,4 +1,4 @@
-#include "catalogue_tool/server_catalogue.h"
+#include "store/server_main_transfer.h"
 
 #include <server_schema.h>
 
@@ -7,10 +7,6 @@
 #include <cstring>
 
 namespace {
-
-// An unreachable host fails in this time, not the minutes TCP would wait;
-// the connection string may give its own.
-constexpr char Connect_Timeout_S[] = "10";
 
 // The types of the server's columns (pg_type.dat).
 constexpr Oid Text_Type = 25;
@@ -45,49 +41,42 @@ double Double_From_Big_Endian(const char* bytes)
 
 }  // namespace
 
-Server_Catalogue::Server_Catalogue(const QString& connection, const QString& shown, bool reading) : shown_(shown)
+Server_Main_Transfer::Server_Main_Transfer(const QString& connectionString, bool reading)
+    : connection_(PgConnection::Open_For_Copy(connectionString))
 {
-    const QByteArray text = connection.toUtf8();
-    const char* keys[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {Connect_Timeout_S, text.constData(), nullptr};
-    conn_.reset(PQconnectdbParams(keys, values, 1));
-    if (PQstatus(conn_.get()) != CONNECTION_OK)
-        Fail(QStringLiteral("Cannot connect to %1"), PQerrorMessage(conn_.get()));
-    if (PQsetClientEncoding(conn_.get(), "UTF8") != 0)
-        Fail(QStringLiteral("Cannot use %1"), PQerrorMessage(conn_.get()));
     if (reading && !Has_Catalogue())
-        throw Copy_Error("The database " + shown + " is not a catalogue: it has no table main.");
+        throw DbError{TableNotFound, "The database " + Name() + " is not a catalogue: it has no table main."};
 }
 
-void Server_Catalogue::Fail(const QString& what, const char* detail) const
+void Server_Main_Transfer::Fail(const QString& what, const char* detail) const
 {
-    throw Copy_Error(what.arg(shown_) + ": " + QString::fromUtf8(detail).trimmed());
+    throw DbError{Unexplained, what.arg(Name()) + ": " + QString::fromUtf8(detail).trimmed()};
 }
 
-bool Server_Catalogue::Has_Catalogue()
+bool Server_Main_Transfer::Has_Catalogue()
 {
     const Result table = Run("SELECT to_regclass('main') IS NOT NULL", PGRES_TUPLES_OK, "Cannot read %1");
     return PQgetvalue(table.get(), 0, 0) == QByteArray("t");
 }
 
-Server_Catalogue::Result Server_Catalogue::Run(const QByteArray& sql, ExecStatusType expected, const QString& what)
+Server_Main_Transfer::Result Server_Main_Transfer::Run(const QByteArray& sql, ExecStatusType expected, const QString& what)
 {
-    Result result(PQexec(conn_.get(), sql.constData()), &PQclear);
+    Result result(PQexec(Handle(), sql.constData()), &PQclear);
     if (PQresultStatus(result.get()) != expected)
         Fail(what, PQresultErrorMessage(result.get()));
     return result;
 }
 
-void Server_Catalogue::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+void Server_Main_Transfer::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
 {
     const QByteArray sql = "SELECT " + Field_List() + " FROM main" +
                            (after ? " WHERE id > " + QByteArray::number(*after) : QByteArray()) + " ORDER BY id";
-    if (!PQsendQueryParams(conn_.get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
-        !PQsetSingleRowMode(conn_.get()))
-        Fail(QStringLiteral("Cannot read %1"), PQerrorMessage(conn_.get()));
+    if (!PQsendQueryParams(Handle(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
+        !PQsetSingleRowMode(Handle()))
+        Fail(QStringLiteral("Cannot read %1"), PQerrorMessage(Handle()));
     QByteArray error;
     bool typesChecked = false;
-    while (Result row{PQgetResult(conn_.get()), &PQclear}) {
+    while (Result row{PQgetResult(Handle()), &PQclear}) {
         if (PQresultStatus(row.get()) == PGRES_TUPLES_OK || !error.isEmpty())
             continue;
         if (PQresultStatus(row.get()) != PGRES_SINGLE_TUPLE) {
@@ -97,9 +86,9 @@ void Server_Catalogue::Read(std::optional<qint64> after, const std::function<voi
         for (int field = 0; field < int(Field_Names.size()) && !typesChecked; ++field) {
             const Oid type = PQftype(row.get(), field);
             if (Is_Number_Field(field) ? type != Double_Type : type != Text_Type && type != Varchar_Type)
-                throw Copy_Error(QStringLiteral("The database %1 is not a catalogue: its field %2 is not %3.")
-                                     .arg(shown_, Field_Names[field],
-                                          Is_Number_Field(field) ? "double precision" : "text"));
+                throw DbError{NotACatalogue,
+                              QStringLiteral("The database %1 is not a catalogue: its field %2 is not %3.")
+                                  .arg(Name(), Field_Names[field], Is_Number_Field(field) ? "double precision" : "text")};
         }
         typesChecked = true;
         Record record;
@@ -118,7 +107,7 @@ void Server_Catalogue::Read(std::optional<qint64> after, const std::function<voi
         Fail(QStringLiteral("Cannot read %1"), error.constData());
 }
 
-Catalogue_Side::Held Server_Catalogue::Begin_Write()
+Main_Transfer::Held Server_Main_Transfer::Begin_Write()
 {
     Run("BEGIN", PGRES_COMMAND_OK, "Cannot write %1");
     if (!Has_Catalogue())
@@ -136,7 +125,7 @@ Catalogue_Side::Held Server_Catalogue::Begin_Write()
     return result;
 }
 
-void Server_Catalogue::Write(const Record& record)
+void Server_Main_Transfer::Write(const Record& record)
 {
     Append_Big_Endian(copy_, qint16(record.size()));
     for (const Field& value : record) {
@@ -154,23 +143,23 @@ void Server_Catalogue::Write(const Record& record)
         Send_Copy_Data();
 }
 
-void Server_Catalogue::Send_Copy_Data()
+void Server_Main_Transfer::Send_Copy_Data()
 {
-    if (PQputCopyData(conn_.get(), copy_.constData(), int(copy_.size())) != 1)
-        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(conn_.get()));
+    if (PQputCopyData(Handle(), copy_.constData(), int(copy_.size())) != 1)
+        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(Handle()));
     copy_.clear();
 }
 
-void Server_Catalogue::Commit()
+void Server_Main_Transfer::Commit()
 {
     Append_Big_Endian(copy_, qint16(-1));
     Send_Copy_Data();
-    if (PQputCopyEnd(conn_.get(), nullptr) != 1)
-        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(conn_.get()));
-    const Result copied{PQgetResult(conn_.get()), &PQclear};
+    if (PQputCopyEnd(Handle(), nullptr) != 1)
+        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(Handle()));
+    const Result copied{PQgetResult(Handle()), &PQclear};
     if (PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
         Fail(QStringLiteral("Cannot write %1"), PQresultErrorMessage(copied.get()));
-    while (Result rest{PQgetResult(conn_.get()), &PQclear}) {
+    while (Result rest{PQgetResult(Handle()), &PQclear}) {
     }
     const Result committed = Run("COMMIT", PGRES_COMMAND_OK, "Cannot write %1");
     if (QByteArray(PQcmdStatus(committed.get())) != "COMMIT")

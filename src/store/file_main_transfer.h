@@ -1,36 +1,37 @@
 #pragma once
 
-#include "catalogue_tool/catalogue_side.h"
+#include "store/main_transfer.h"
+#include "store/sqlite_connection.h"
 
-#include <QString>
-
-struct sqlite3;
 struct sqlite3_stmt;
 
-// A catalogue file, through SQLite.
-class File_Catalogue : public Catalogue_Side {
+// Table Main of a catalogue file. The records written wait in a temporary
+// table and go into Main in one statement at the commit.
+class File_Main_Transfer final : public Main_Transfer {
 public:
     // A missing file is made from the catalogue's schema when `make` is set.
-    File_Catalogue(const QString& path, bool make);
-    ~File_Catalogue() override;
-    File_Catalogue(const File_Catalogue&) = delete;
-    File_Catalogue& operator=(const File_Catalogue&) = delete;
+    File_Main_Transfer(const QString& path, bool make);
+    ~File_Main_Transfer() override;
+    File_Main_Transfer(const File_Main_Transfer&) = delete;
+    File_Main_Transfer& operator=(const File_Main_Transfer&) = delete;
 
     void Read(std::optional<qint64> after, const std::function<void(const Record&)>& take) override;
     Held Begin_Write() override;
     void Write(const Record& record) override;
     void Commit() override;
+    QString Name() const override { return path_; }
 
 private:
     void Open(bool make);
     void Close();  // rolls back what is not committed
+    sqlite3* Handle() const;
     // `what` says what failed, with %1 for the file's name; SQLite says why.
     [[noreturn]] void Fail(const QString& what) const;
     sqlite3_stmt* Prepare(const QByteArray& sql, const QString& what);
     void Execute(const char* sql, const QString& what);
 
     QString path_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteConnection> connection_;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     bool made_ = false;  // by us, and to be removed unless the copy commits

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include "store/connection_secrets.h"
+
+namespace {
+
+// What a tool prints about a connection string it could not read: libpq's
+// own words, which quote the piece they stumbled on.
+QString Parse_Error(const QString& connectionString)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &error);
+    PQconninfoFree(options);
+    const QString message = QString::fromUtf8(error ? error : "");
+    PQfreemem(error);
+    return message;
+}
+
+TEST(ConnectionSecrets, NoPasswordIsEverShown)
+{
+    const struct {
+        QString text;
+        QStringList secrets;  // every way the password could show
+    } cases[] = {
+        {"postgresql://ann:s3cret@studio/catalogue", {"s3cret"}},
+        {"postgresql://ann:s%33cr%65t@studio/catalogue", {"s3cret", "s%33cr%65t"}},
+        {"host=studio password='a b s3cret' dbname=catalogue", {"a b s3cret"}},
+        {"host=studio password = 'it\\'s s3cret' dbname=catalogue", {"it's s3cret", "it\\'s s3cret"}},
+        {"postgresql://ann:s3cret%zz@studio/catalogue", {"s3cret"}},
+        {"postgresql://ann:s3cr@t@studio/catalogue?unknown=1", {"s3cr@t", "s3cr"}},
+        {"host=/nowhere password=s3cret unknown=1", {"s3cret"}},
+        {"host=/nowhere password='s3 cret' unknown=1", {"s3 cret"}},
+        {"host=/nowhere password='s3cret", {"s3cret"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_TRUE(Holds_Password(c.text));
+        const QString shown = Without_Password(c.text);
+        QString error = Parse_Error(c.text);
+        for (const QString& password : Passwords_In(c.text))
+            error.replace(password, QStringLiteral("***"));
+        for (const QString& secret : c.secrets) {
+            EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+            EXPECT_FALSE(error.contains(secret)) << error.toStdString();
+        }
+        EXPECT_TRUE(shown.contains("studio") || shown.contains("nowhere")) << shown.toStdString();
+    }
+}
+
+TEST(ConnectionSecrets, StringsWithoutPasswordStayAsWritten)
+{
+    for (const QString text : {"postgresql://ann@studio/catalogue", "host=studio dbname=catalogue user=ann",
+                               "host=/nowhere unknown=1", "/srv/password=x/musiclist.mdb"}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(Without_Password(text), text);
+        EXPECT_FALSE(Holds_Password(text));
+    }
+}
+
+}  // namespace
