@@ -26,7 +26,8 @@ for folder in */; do
     continue
   fi
   while IFS=: read -r file line text; do
-    used=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$text")
+    [[ $text =~ \#include\ \"([^/\"]+)/ ]]
+    used=${BASH_REMATCH[1]}
     if [[ " ${may_use[$folder]} " != *" $used "* ]]; then
       echo "$file:$line: $folder may not include $used: $text" >&2
       broken=1
