@@ -90,14 +90,6 @@ void Type_Into(frmMusicDB* w, int field, const QString& text)
     }
 }
 
-QPushButton* Bar_Button(frmMusicDB* w, const char* name)
-{
-    for (QPushButton* button : w->datPrimaryRS->findChildren<QPushButton*>())
-        if (button->accessibleName() == name)
-            return button;
-    return nullptr;
-}
-
 frmMusicDB* Open_Catalogue_Window()
 {
     for (QWidget* window : QApplication::topLevelWidgets())

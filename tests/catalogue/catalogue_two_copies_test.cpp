@@ -97,13 +97,6 @@ private:
     bool releaseWhenWaitedOn_ = false;
 };
 
-QPushButton* Bar_Button(frmMusicDB* window, const char* name)
-{
-    for (QPushButton* button : window->datPrimaryRS->findChildren<QPushButton*>())
-        if (button->accessibleName() == name)
-            return button;
-    return nullptr;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // a connection of its own (SQLite's C API or libpq), as another program would.
 
 #include "forms/clock.h"
+#include "forms/data_control.h"
 #include "forms/message_box.h"
 #include "store/pg_connection.h"
 #include "catalogue/catalogue_file.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMap>
 #include <QPointer>
+#include <QPushButton>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -25,6 +27,15 @@
 #include <vector>
 
 using Record = QMap<QString, QVariant>;
+
+// A button of the window's record bar, found by the name a screen reader gives it.
+inline QPushButton* Bar_Button(frmMusicDB* window, const char* name)
+{
+    for (QPushButton* button : window->datPrimaryRS->findChildren<QPushButton*>())
+        if (button->accessibleName() == name)
+            return button;
+    return nullptr;
+}
 
 // Table Main's fields as the file spells them; the server folds them to lower case.
 inline const QStringList Main_Fields = {"Title",    "Artist",    "Comments",  "Year",         "ArtistType", "Tempo",

@@ -1,4 +1,5 @@
 #include "player/gst_media_player.h"
+#include "player_waits.h"
 #include "support/audio_fixtures.h"
 #include "support/test_folder.h"
 
@@ -12,18 +13,6 @@
 #include <functional>
 
 namespace {
-
-// Shared machines are slow: waits are long, and only a failure uses them up.
-constexpr int Long_Wait_Ms = 30000;
-
-// Songs that are to be heard playing are long enough that no stall of a busy
-// machine plays them to their end; only the tests of the end play short ones.
-constexpr double Long_Song_Seconds = 120;
-
-bool Eventually(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, Long_Wait_Ms);
-}
 
 // The position stays where it is while the event loop runs: the player has
 // come to rest, however long the pipeline took to pause.

@@ -17,7 +17,7 @@
 namespace {
 
 // Shared machines are slow: waits are long, and only a failure uses them up.
-constexpr int Long_Wait_Ms = 60000;
+constexpr int Decoder_Wait_Ms = 60000;
 
 // Everything a decoder said, in order.
 struct Heard {
@@ -40,8 +40,8 @@ struct Heard {
     }
 
     bool Ended() const { return finished + failures.size() > 0; }
-    bool Wait_End() const { return QTest::qWaitFor([this] { return Ended(); }, Long_Wait_Ms); }
-    bool Wait_Steps() const { return QTest::qWaitFor([this] { return summary.Steps() > 0 || Ended(); }, Long_Wait_Ms); }
+    bool Wait_End() const { return QTest::qWaitFor([this] { return Ended(); }, Decoder_Wait_Ms); }
+    bool Wait_Steps() const { return QTest::qWaitFor([this] { return summary.Steps() > 0 || Ended(); }, Decoder_Wait_Ms); }
 
     QObject context;  // ends the connections with this
     SongSummary summary;

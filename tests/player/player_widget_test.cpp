@@ -1,4 +1,5 @@
 #include "player/player_widget.h"
+#include "player_waits.h"
 #include "forms/fitted_text.h"
 #include "player/gst_media_player.h"
 #include "support/audio_fixtures.h"
@@ -22,12 +23,6 @@
 #include <functional>
 
 namespace {
-
-// Shared machines are slow: waits are long, and only a failure uses them up.
-constexpr int Long_Wait_Ms = 60000;
-
-// A song long enough that no stall of a busy machine plays it to its end.
-constexpr double Long_Song_Seconds = 120;
 
 // A player that does what it is told at once and notes each transport call.
 class ScriptedPlayer : public MediaPlayer {
@@ -217,11 +212,6 @@ TEST_F(PlayerWidgetTest, FitsItsStripWithTheNoticeShown)
     ASSERT_GT(Notice()->fontMetrics().horizontalAdvance(player.errorText), Notice()->width());
     EXPECT_LT(Notice()->text().size(), player.errorText.size());  // elided to fit
     EXPECT_LE(Notice()->fontMetrics().horizontalAdvance(Notice()->text()), Notice()->width());
-}
-
-bool Eventually(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, Long_Wait_Ms);
 }
 
 TEST(PlayerWidgetOverTheRealPlayer, PlayButtonPlaysAndTheBarMoves)

@@ -16,7 +16,7 @@
 namespace {
 
 // Generous: a busy machine delays the watcher's signal, and only a failure waits this long.
-constexpr int Long_Wait_Ms = 30000;
+constexpr int File_List_Wait_Ms = 30000;
 
 QString Song(int i)
 {
@@ -37,7 +37,7 @@ protected:
 
     bool Shows(const std::function<bool(const QStringList&)>& condition)
     {
-        return QTest::qWaitFor([&] { return condition(list.names()); }, Long_Wait_Ms);
+        return QTest::qWaitFor([&] { return condition(list.names()); }, File_List_Wait_Ms);
     }
 
     TestFolder folder;

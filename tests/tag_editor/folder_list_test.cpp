@@ -12,7 +12,7 @@
 namespace {
 
 // Generous: a busy machine delays the watcher's signal, and only a failure waits this long.
-constexpr int Long_Wait_Ms = 30000;
+constexpr int Folder_List_Wait_Ms = 30000;
 
 QStringList Lines(const FolderList& list)
 {
@@ -48,7 +48,7 @@ TEST(FolderList, FollowsFoldersMadeAndRemovedByAnotherProgram)
         SCOPED_TRACE(c.change);
         ASSERT_TRUE(c.make());
         ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(list).mid(currentRow + 1) == c.shown; },
-                                    Long_Wait_Ms))
+                                    Folder_List_Wait_Ms))
             << Lines(list).join(", ").toStdString();
         EXPECT_EQ(list.path(), QDir::cleanPath(folder.path()));
         EXPECT_EQ(list.currentRow(), currentRow) << "the current folder stays marked";
@@ -66,7 +66,7 @@ TEST(FolderList, FollowsTheFolderItMovesTo)
     ASSERT_TRUE(list.setPath(folder.file("New")));
 
     ASSERT_TRUE(here.mkdir("New/Made"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(list).contains("Made"); }, Long_Wait_Ms))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(list).contains("Made"); }, Folder_List_Wait_Ms))
         << Lines(list).join(", ").toStdString();
     EXPECT_EQ(list.path(), QDir::cleanPath(folder.file("New")));
 }

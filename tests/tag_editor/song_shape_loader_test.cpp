@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Wait_Ms = 60000;
+constexpr int Loader_Wait_Ms = 60000;
 
 class SongShapeLoaderTest : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ protected:
         grown.clear();
         loader.Load(file);
         const bool atOnce = grown.count() == 1 && loader.Summary().Steps() > 0;
-        EXPECT_TRUE(done.count() == 1 || done.wait(Wait_Ms));
+        EXPECT_TRUE(done.count() == 1 || done.wait(Loader_Wait_Ms));
         if (atOnce) {
             EXPECT_EQ(grown.count(), 1) << "nothing more comes";
         }
@@ -62,7 +62,7 @@ TEST_F(SongShapeLoaderTest, MadeOnceThenFoundAgainAfterTheProgramsRename)
     EXPECT_NEAR(made.Seconds(), 20.0, 0.02);
     EXPECT_EQ(loader.Ending().kind, EndingKind::Cold);
     EXPECT_NEAR(loader.Ending().begins, 20.0, 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Wait_Ms));  // written on a thread of its own
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Loader_Wait_Ms));  // written on a thread of its own
 
     ASSERT_TRUE(QFile::rename(song, songs.file("Morning Tide`0.5~1.0.wav")));
     EXPECT_TRUE(Load_Whole(songs.file("Morning Tide`0.5~1.0.wav")));
@@ -84,13 +84,13 @@ TEST_F(SongShapeLoaderTest, AnUnusableFileSaysWhyAndKeepsNothing)
 {
     const QString notes = songs.write("notes.mp3", "this is not audio");
     loader.Load(notes);
-    ASSERT_TRUE(failed.wait(Wait_Ms));
+    ASSERT_TRUE(failed.wait(Loader_Wait_Ms));
     EXPECT_FALSE(failed.takeFirst().at(0).toString().isEmpty());
     EXPECT_EQ(loader.Ending().kind, EndingKind::None);
     EXPECT_TRUE(Entries().isEmpty());
 
     loader.Load(songs.file("gone.wav"));  // no file at all
-    ASSERT_TRUE(failed.count() == 1 || failed.wait(Wait_Ms));
+    ASSERT_TRUE(failed.count() == 1 || failed.wait(Loader_Wait_Ms));
 }
 
 // Another file loaded while the first is still being read: only the second's
@@ -101,8 +101,8 @@ TEST_F(SongShapeLoaderTest, ALoadWhileDecodingDropsTheFirstSong)
     const QString shortSong = Make_Song("Short.wav");
     loader.Load(songs.file("Long.wav"));
     loader.Load(shortSong);
-    ASSERT_TRUE(done.wait(Wait_Ms));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Wait_Ms));
+    ASSERT_TRUE(done.wait(Loader_Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Entries().size() == 1; }, Loader_Wait_Ms));
     QTest::qWait(200);
     EXPECT_EQ(done.count(), 1);
     EXPECT_NEAR(loader.Summary().Seconds(), 20.0, 0.02);
@@ -119,7 +119,7 @@ TEST_F(SongShapeLoaderTest, ACacheThatCannotBeWrittenOnlyCostsTheCache)
     const QString song = Make_Song("Song.wav");
     for (int time = 0; time < 2; ++time) {
         uncached.Load(song);
-        ASSERT_TRUE(uncachedDone.count() == time + 1 || uncachedDone.wait(Wait_Ms));
+        ASSERT_TRUE(uncachedDone.count() == time + 1 || uncachedDone.wait(Loader_Wait_Ms));
         EXPECT_EQ(uncached.Ending().kind, EndingKind::Cold);
     }
 }

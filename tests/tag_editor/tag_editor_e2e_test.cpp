@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int Wait_Ms = 20000;  // shared CI machines can be slow to start a pipeline
+constexpr int Editor_Wait_Ms = 20000;  // shared CI machines can be slow to start a pipeline
 
 class RealPlayerRoad : public ::testing::Test {
 protected:
@@ -48,7 +48,7 @@ protected:
         QTest::mouseClick(window.File1->viewport(), Qt::LeftButton, {}, place.center());
         QTest::mouseDClick(window.File1->viewport(), Qt::LeftButton, {}, place.center());
         ASSERT_EQ(player.FileName(), folder.file(name));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongDuration.value_or(0) > 0; }, Wait_Ms));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongDuration.value_or(0) > 0; }, Editor_Wait_Ms));
     }
 
     // The operator's own transport buttons in the player strip.
@@ -62,9 +62,9 @@ protected:
     void playAndMark()
     {
         press("Play");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.6; }, Wait_Ms));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.6; }, Editor_Wait_Ms));
         QTest::mouseClick(window.CmdSetIntroTime, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 1.2; }, Wait_Ms));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 1.2; }, Editor_Wait_Ms));
         QTest::mouseClick(window.CmdSetEndTime, Qt::LeftButton);
         ASSERT_FALSE(window.TxtIntroSet->text().isEmpty());
         ASSERT_FALSE(window.TxtEndSet->text().isEmpty());
@@ -95,7 +95,7 @@ TEST_F(RealPlayerRoad, MarkedWavAndMp3AreRenamedWithBothMarks)
         EXPECT_EQ(window.TxtSongTitle->toPlainText(), song.title);
         playAndMark();
         press("Stop");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Editor_Wait_Ms));
 
         EXPECT_EQ(window.Label3->text(), "DONE!") << qPrintable(window.Label3->toolTip());
         const QString renamed = expectedName(song.title, song.extension);
@@ -117,7 +117,7 @@ TEST_F(RealPlayerRoad, RefusedRenameLeavesTheFileAsItWas)
     const QString blocker = expectedName("Song", ".wav");
     folder.write(blocker, "someone else's");
     press("Stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Editor_Wait_Ms));
 
     EXPECT_EQ(window.Label3->text(), "FAILED!");
     EXPECT_FALSE(window.Label3->toolTip().isEmpty());
@@ -129,7 +129,7 @@ TEST_F(RealPlayerRoad, RefusedRenameLeavesTheFileAsItWas)
     // Once the other file is gone, INTRO tries again with the marks taken.
     QFile::remove(folder.file(blocker));
     QTest::mouseClick(window.CmdSetIntroTime, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->text() == "DONE!"; }, Wait_Ms))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->text() == "DONE!"; }, Editor_Wait_Ms))
         << qPrintable(window.Label3->toolTip());
     EXPECT_EQ(folder.names(), QStringList{blocker});
     EXPECT_EQ(Read_All(folder.file(blocker)), wav);
@@ -142,13 +142,13 @@ TEST_F(RealPlayerRoad, FilesThePlayerRefusesLeaveTheWindowUsable)
     window.Dir1->setPath(folder.path());
     window.File1->select("notes.mp3");
     window.File1_dBLClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.ErrorText().isEmpty(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.ErrorText().isEmpty(); }, Editor_Wait_Ms));
     EXPECT_EQ(window.TxtSongTitle->toPlainText(), "notes");
     EXPECT_NE(player.OpenState(), MediaPlayer::Open_);
 
     window.File1->select("Good.wav");
     window.File1_dBLClick();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.OpenState() == MediaPlayer::Open_; }, Wait_Ms));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.OpenState() == MediaPlayer::Open_; }, Editor_Wait_Ms));
     EXPECT_EQ(folder.names(), QStringList({"Good.wav", "notes.mp3"}));
 }
 
@@ -168,7 +168,7 @@ TEST_F(RealPlayerRoad, TheWaveformSuggestsTheFadeAndEndThereIsRenamedAndTransfer
     Set_Catalogue_Folder(catalogueFolder.path());
 
     doubleClick("Slow Fade.mp3");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongShape->Ending().kind != EndingKind::None; }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.SongShape->Ending().kind != EndingKind::None; }, Editor_Wait_Ms));
     EXPECT_EQ(window.SongShape->Ending().kind, EndingKind::Fade);
     EXPECT_NEAR(window.SongShape->Ending().begins, Fade_Begins, 1.5);
     EXPECT_NEAR(window.SongShape->Summary().Seconds(), 31, 0.1);
@@ -177,18 +177,18 @@ TEST_F(RealPlayerRoad, TheWaveformSuggestsTheFadeAndEndThereIsRenamedAndTransfer
     const int x = Suggestion_Column(bar);
     ASSERT_GE(x, 0) << "the suggestion is drawn";
     press("Play");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.2; }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() > 0.2; }, Editor_Wait_Ms));
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(x, bar.height() / 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.CurrentPosition() >= window.SongShape->Ending().begins - 0.2; },
-                                Wait_Ms));
+                                Editor_Wait_Ms));
     EXPECT_LT(player.CurrentPosition(), window.SongShape->Ending().begins + 2);
     // The remaining clock shows the new place at the next tick.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.TxtCDnTime->text().toDouble() < 31 - Fade_Begins + 2; }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.TxtCDnTime->text().toDouble() < 31 - Fade_Begins + 2; }, Editor_Wait_Ms));
     QTest::mouseClick(window.CmdSetEndTime, Qt::LeftButton);
     const QString endMark = window.TxtEndSet->text();
     EXPECT_NEAR(endMark.toDouble(), 31 - window.SongShape->Ending().begins, 2.0);
     press("Stop");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Label3->isVisible(); }, Editor_Wait_Ms));
     EXPECT_EQ(window.Label3->text(), "DONE!") << qPrintable(window.Label3->toolTip());
     EXPECT_TRUE(window.File1->names().contains("Slow Fade~" + endMark + ".mp3")) << qPrintable(endMark);
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int Wait_Ms = 20000;
+constexpr int Click_Wait_Ms = 20000;
 
 // A real double-click at the middle of the file's row.
 bool Double_Click(FileList& list, const QString& name)
@@ -48,7 +48,7 @@ TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
     const QString noticeBefore = notice->toolTip();
 
     ASSERT_TRUE(Double_Click(*window.File1, "B.mp3")) << "xdotool is needed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->toolTip() != noticeBefore; }, Wait_Ms))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->toolTip() != noticeBefore; }, Click_Wait_Ms))
         << "the strip never said why nothing was loaded";
     EXPECT_EQ(player.opened, QStringList{folder.file("A`1~2.mp3")});
     EXPECT_EQ(window.TxtIntroSet->text(), "30.0");
@@ -56,7 +56,7 @@ TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
 
     player.playState = MediaPlayer::Stopped;
     ASSERT_TRUE(Double_Click(*window.File1, "B.mp3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opened.size() == 2; }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opened.size() == 2; }, Click_Wait_Ms));
     EXPECT_EQ(player.opened.last(), folder.file("B.mp3"));
 }
 

@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr int Wait_Ms = 30000;  // a pipeline can be slow to start on a busy machine
+constexpr int Keys_Wait_Ms = 30000;  // a pipeline can be slow to start on a busy machine
 
 bool Wait(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, Wait_Ms);
+    return QTest::qWaitFor(done, Keys_Wait_Ms);
 }
 
 class EditorOnX : public ::testing::Test {

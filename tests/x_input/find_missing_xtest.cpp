@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int Wait_Ms = 30000;
+constexpr int Find_Wait_Ms = 30000;
 
 }  // namespace
 
@@ -25,16 +25,16 @@ TEST_F(FindMissingOnX, F2FromAnyBoxGoesToTheNextRecordWithoutAnArtist)
     ASSERT_TRUE(Focus_Window(window));
     QLineEdit* comments = window->txtFields[2];
     ASSERT_TRUE(Click(comments, {comments->width() / 2, comments->height() / 2}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return comments->hasFocus(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return comments->hasFocus(); }, Find_Wait_Ms));
 
     ASSERT_TRUE(Keys({"F2"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[0]->text() == "Alpha"; }, Wait_Ms))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[0]->text() == "Alpha"; }, Find_Wait_Ms))
         << window->txtFields[0]->text().toStdString();
     EXPECT_EQ(window->findBox->left()->text(), "2 left");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[1]->hasFocus(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[1]->hasFocus(); }, Find_Wait_Ms));
 
     ASSERT_TRUE(Keys({"A", "n", "n", "F2"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[0]->text() == "Gamma"; }, Wait_Ms))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->txtFields[0]->text() == "Gamma"; }, Find_Wait_Ms))
         << window->txtFields[0]->text().toStdString();
     EXPECT_EQ(window->findBox->left()->text(), "1 left");
     EXPECT_EQ(Stored()[0]["Artist"], "Ann");

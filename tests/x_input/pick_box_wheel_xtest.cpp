@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int Wait_Ms = 30000;
+constexpr int Wheel_Wait_Ms = 30000;
 
 // Over the drop-down arrow, where the operator's pointer rests.
 QPoint Arrow_Of(QWidget* box)
@@ -24,7 +24,7 @@ QPoint Arrow_Of(QWidget* box)
 // been handled: the server delivers input in order.
 bool Typed_After(QLineEdit* box, const QString& typed)
 {
-    return Keys({"x"}) && QTest::qWaitFor([&] { return box->text() == typed + "x"; }, Wait_Ms);
+    return Keys({"x"}) && QTest::qWaitFor([&] { return box->text() == typed + "x"; }, Wheel_Wait_Ms);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ TEST_F(WheelOnX, AWheelOverABoxWithoutTheFocusChangesNothingAndNothingIsStored)
     ASSERT_TRUE(Focus_Window(window));
     QLineEdit* title = window->txtFields[0];
     ASSERT_TRUE(Click(title, {title->width() - 4, title->height() / 2}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->hasFocus(); }, Wheel_Wait_Ms));
 
     QString typed = title->text();
     for (PickBox* box : {window->CboRaceType, window->CboTop40}) {
@@ -69,8 +69,8 @@ TEST_F(WheelOnX, AWheelOverTheBoxClickedIntoPicks)
     ASSERT_TRUE(Focus_Window(window));
     PickBox* race = window->CboRaceType;
     ASSERT_TRUE(Click(race, {race->width() / 3, race->height() / 2}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return race->hasFocus(); }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race->hasFocus(); }, Wheel_Wait_Ms));
     ASSERT_TRUE(Wheel(-1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return race->currentText() != "Latino"; }, Wait_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race->currentText() != "Latino"; }, Wheel_Wait_Ms));
     EXPECT_TRUE(race->findText(race->currentText()) >= 0) << "an entry of the list";
 }

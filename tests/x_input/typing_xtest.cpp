@@ -16,7 +16,7 @@
 namespace {
 
 // Generous: starting an X server and the program on a busy machine is slow.
-constexpr int Long_Wait_Ms = 60000;
+constexpr int Typing_Wait_Ms = 60000;
 
 // Ended with the test, however the test ends.
 class Running : public QProcess {
@@ -59,6 +59,6 @@ TEST(TypingUnderX, TypedDigitsGoWhereTheOperatorPutsTheCursor)
     ASSERT_TRUE(Xdotool({"key", "--delay", "100", "End", "4", "2", "alt+u"}));
 
     const auto stored = [&] { return catalogue.Query_Sql("select Duration from Main"); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList{"235.36353741442"}; }, Long_Wait_Ms))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList{"235.36353741442"}; }, Typing_Wait_Ms))
         << stored().join(", ").toStdString();
 }
