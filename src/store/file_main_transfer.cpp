@@ -11,7 +11,7 @@
 namespace {
 
 // The program may hold the file for a moment while it saves a record.
-constexpr int Busy_Timeout_Ms = 10'000;
+constexpr int Copy_Busy_Timeout_Ms = 10'000;
 
 // A value of the file as both engines hold it; a value that the server
 // could not hold fails the copy rather than change on the way.
@@ -64,7 +64,7 @@ void File_Main_Transfer::Open(bool make)
     made_ = !exists && opened == SQLITE_OK;
     if (opened != SQLITE_OK)
         Fail(QStringLiteral("Cannot open %1"));
-    sqlite3_busy_timeout(handle, Busy_Timeout_Ms);
+    sqlite3_busy_timeout(handle, Copy_Busy_Timeout_Ms);
     if (made_)
         Execute(File_Catalogue_Schema, QStringLiteral("Cannot make the catalogue %1"));
     select_ = Prepare("SELECT ID, " + Field_List() + " FROM Main WHERE ID > ?1 ORDER BY ID",

@@ -8,7 +8,7 @@
 namespace {
 
 // A copy into the folder changes it thousands of times: read it at most this often.
-constexpr int Refresh_Pace_Ms = 200;
+constexpr int File_List_Refresh_Ms = 200;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ FileList::FileList(QWidget* parent) : QListView(parent)
             [this](const QModelIndex& index) { emit doubleClicked(index.data().toString()); });
 
     pendingRefresh_.setSingleShot(true);
-    pendingRefresh_.setInterval(Refresh_Pace_Ms);
+    pendingRefresh_.setInterval(File_List_Refresh_Ms);
     connect(&pendingRefresh_, &QTimer::timeout, this, &FileList::Refresh);
     // Not restarted by later changes, so a steady stream still shows.
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
