@@ -1,9 +1,9 @@
 #include "catalogue_tool/catalogue_copy.h"
 
 #include "catalogue_tool/catalogue_record.h"
+#include "store/connection_secrets.h"
 #include "store/db_error.h"
 #include "store/main_transfer.h"
-#include "store/pg_connection.h"
 
 namespace {
 
@@ -12,17 +12,12 @@ QString Records(qint64 count)
     return QString::number(count) + (count == 1 ? " record" : " records");
 }
 
-QString Shown(const QString& name)
-{
-    return Is_Server_Catalogue(name) ? Without_Password(name) : name;
-}
-
 }  // namespace
 
 Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, bool add)
 {
-    const QString from = Shown(source);
-    const QString to = Shown(target);
+    const QString from = Shown_Catalogue(source);
+    const QString to = Shown_Catalogue(target);
     Checksum sent;
     std::unique_ptr<Main_Transfer> written;
     Main_Transfer::Held held;

@@ -43,6 +43,26 @@ QString Conninfo_Value(QString value)
 
 }  // namespace
 
+bool Is_Server_Catalogue(const QString& catalogue)
+{
+    if (catalogue.startsWith(QLatin1String("postgresql://")) || catalogue.startsWith(QLatin1String("postgres://")))
+        return true;
+    // key=value: a plain keyword before the first '='.
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[a-z_]+\\s*="));
+    if (!keyword.match(catalogue).hasMatch())
+        return false;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(catalogue.toUtf8().constData(), &error);
+    PQfreemem(error);
+    PQconninfoFree(options);
+    return options != nullptr;
+}
+
+QString Shown_Catalogue(const QString& catalogue)
+{
+    return Is_Server_Catalogue(catalogue) ? Without_Password(catalogue) : catalogue;
+}
+
 QString Without_Password(const QString& connectionString)
 {
     const Options options = Parse(connectionString);

@@ -3,7 +3,6 @@
 #include <libpq-fe.h>
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -134,21 +133,6 @@ QByteArray Ascii_Lower(const QVariant& title)
 }
 
 }  // namespace
-
-bool Is_Server_Catalogue(const QString& catalogue)
-{
-    if (catalogue.startsWith(QLatin1String("postgresql://")) || catalogue.startsWith(QLatin1String("postgres://")))
-        return true;
-    // key=value: a plain keyword before the first '='.
-    static const QRegularExpression keyword(QStringLiteral("^\\s*[a-z_]+\\s*="));
-    if (!keyword.match(catalogue).hasMatch())
-        return false;
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(catalogue.toUtf8().constData(), &error);
-    PQfreemem(error);
-    PQconninfoFree(options);
-    return options != nullptr;
-}
 
 std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
 {

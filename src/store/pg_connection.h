@@ -8,10 +8,6 @@
 struct pg_conn;
 struct pg_result;
 
-// Whether a catalogue setting names a database server: a libpq URI
-// (postgresql://...) or key=value connection string, not a file.
-bool Is_Server_Catalogue(const QString& catalogue);
-
 // A catalogue on a PostgreSQL server, through libpq. Other workstations'
 // changes come as notifications (LISTEN), read without a round trip. A lost
 // connection fails the command it broke; the next command connects again,
