@@ -21,6 +21,6 @@ QString Without_Password(const QString& connectionString);
 // Whether the connection string holds a password.
 bool Holds_Password(const QString& connectionString);
 // The passwords the string holds, as written and as meant (percent-decoded),
-// so that a text that quotes them, even libpq's word on a string it could
-// not read, can be cleaned of them.
+// longest first, so that a text that quotes them, even libpq's word on a
+// string it could not read, can be cleaned of them.
 QStringList Passwords_In(const QString& connectionString);

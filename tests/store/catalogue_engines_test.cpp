@@ -79,7 +79,7 @@ TEST(CatalogueEngines, ConnectionStringsAreToldFromFilesAndShownWithoutPasswords
         {"postgres://studio:5433/catalogue", true, "postgres://studio:5433/catalogue"},
         {"host=/run/postgresql dbname=catalogue", true, "host=/run/postgresql dbname=catalogue"},
         {"service=brindle", true, "service=brindle"},
-        {"postgresql://ann:s3cret@studio/catalogue", true, "user=ann host=studio dbname=catalogue"},
+        {"postgresql://ann:s3cret@studio/catalogue", true, "postgresql://ann@studio/catalogue"},
         {"host=studio password='s 3cret' dbname=catalogue", true, "dbname=catalogue host=studio"},
         {"/home/ann/musiclist.mdb", false, "/home/ann/musiclist.mdb"},
         {"/srv/a=b/musiclist.mdb", false, "/srv/a=b/musiclist.mdb"},
