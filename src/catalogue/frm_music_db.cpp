@@ -3,6 +3,7 @@
 #include "forms/clipboard.h"
 #include "forms/clock.h"
 #include "forms/data_control.h"
+#include "store/connection_secrets.h"
 #include "store/db_engine.h"
 #include "forms/message_box.h"
 #include "forms/mouse_pointer.h"
@@ -289,7 +290,7 @@ void frmMusicDB::chk_valid_fields()
 Recordset& frmMusicDB::Open_Recset()
 {
     if (!recset)
-        throw DbError{NotOpen, "The catalogue " + datPrimaryRS->databaseName() + " is not open."};
+        throw DbError{NotOpen, "The catalogue " + Shown_Catalogue(datPrimaryRS->databaseName()) + " is not open."};
     return *recset;
 }
 

@@ -1,9 +1,14 @@
 #include "catalogue_tool/catalogue_copy.h"
 
 #include "catalogue_tool/catalogue_record.h"
+#include "store/connection_secrets.h"
 #include "store/db_error.h"
 #include "store/main_transfer.h"
 #include "store/pg_connection.h"
+
+#include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -12,17 +17,35 @@ QString Records(qint64 count)
     return QString::number(count) + (count == 1 ? " record" : " records");
 }
 
-QString Shown(const QString& name)
+// Why the catalogue `name` cannot be used, before anything is opened: a
+// mistyped connection string must never become a file of that name.
+std::optional<QString> Unusable(const QString& name, bool target, Copy_Flags flags)
 {
-    return Is_Server_Catalogue(name) ? Without_Password(name) : name;
+    if (Is_Server_Catalogue(name)) {
+        try {
+            Check_Server_Catalogue(name);
+        } catch (const DbError& error) {
+            return error.message;
+        }
+    } else if (target && !flags.new_file && !QFileInfo::exists(name)
+               && !name.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive)) {
+        return QStringLiteral("The catalogue file %1 does not exist, and a new one is made only under a name "
+                              "that ends in .mdb, or with --new-file.")
+            .arg(name);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, bool add)
+Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_Flags flags)
 {
-    const QString from = Shown(source);
-    const QString to = Shown(target);
+    const QString from = Shown_Catalogue(source);
+    const QString to = Shown_Catalogue(target);
+    for (const bool isTarget : {false, true}) {
+        if (const auto refusal = Unusable(isTarget ? target : source, isTarget, flags))
+            return {2, *refusal + "\nNothing was copied."};
+    }
     Checksum sent;
     std::unique_ptr<Main_Transfer> written;
     Main_Transfer::Held held;
@@ -30,7 +53,7 @@ Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, bool a
         const std::unique_ptr<Main_Transfer> read = Open_Main_Transfer(source, true);
         written = Open_Main_Transfer(target, false);
         held = written->Begin_Write();
-        if (held.records > 0 && !add)
+        if (held.records > 0 && !flags.add)
             return {2, QStringLiteral("The catalogue %1 already holds %2; nothing was copied. "
                                       "Add --add to add the records to them.")
                            .arg(to, Records(held.records))};

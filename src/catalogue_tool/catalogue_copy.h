@@ -3,13 +3,21 @@
 #include <QString>
 
 // Exit codes: 0 copied and checked, 1 failed with the target as it was,
-// 2 the target already holds records, 3 copied but the check differs.
+// 2 refused before anything was done (the target already holds records, a
+// name that cannot be used), 3 copied but the check differs.
 struct Copy_Outcome {
     int exit_code = 0;
     QString message;
 };
 
+struct Copy_Flags {
+    bool add = false;       // a target that holds records takes the new ones after them
+    bool new_file = false;  // a missing target file is made whatever its name ends in
+};
+
 // Copies every record of the source's table Main to the target in one
-// transaction, then compares the counts and checksums of both sides; with
-// `add`, a target that holds records takes the new ones after them.
-Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, bool add);
+// transaction, then compares the counts and checksums of both sides. A
+// server's connection string that holds a password or cannot be read is
+// refused, and so is a missing target file whose name does not end in .mdb,
+// unless `flags.new_file`.
+Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_Flags flags);

@@ -1,7 +1,6 @@
 // brindle-catalogue: copies a song catalogue between a catalogue file and a
 // PostgreSQL server, in either direction, and checks the copy.
 #include "catalogue_tool/catalogue_copy.h"
-#include "store/connection_secrets.h"
 
 #include <QFile>
 
@@ -10,21 +9,27 @@
 namespace {
 
 constexpr char Usage[] =
-    "Usage: brindle-catalogue copy [--add] SOURCE TARGET\n"
+    "Usage: brindle-catalogue copy [--add] [--new-file] SOURCE TARGET\n"
     "Copies every record of the catalogue SOURCE to the catalogue TARGET in one transaction and checks\n"
     "the copy. Each is a catalogue file's path or a PostgreSQL connection string (postgresql://... or\n"
-    "keyword=value pairs); a missing target file is made. A target that holds records is refused unless\n"
-    "--add is given. Passwords come from the connection string, ~/.pgpass, the service file or PGPASSWORD.\n";
+    "keyword=value pairs). A missing target file is made when its name ends in .mdb, or under any name\n"
+    "with --new-file. A target that holds records is refused unless --add is given. A connection string\n"
+    "holding a password is refused, since other users can see a program's arguments: the password\n"
+    "comes from ~/.pgpass, the service file or PGPASSWORD.\n"
+    "Exit status: 0 copied and checked, 1 failed with the target as it was, 2 refused before anything\n"
+    "was done, 3 copied but the check found a difference.\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QStringList names;
-    bool add = false;
+    Copy_Flags flags;
     for (int i = 2; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--add")
-            add = true;
+            flags.add = true;
+        else if (QByteArray(argv[i]) == "--new-file")
+            flags.new_file = true;
         else
             names << QFile::decodeName(argv[i]);
     }
@@ -33,12 +38,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const Copy_Outcome outcome = Copy_Catalogue(names[0], names[1], add);
-    QString message = outcome.message;
-    for (const QString& name : names) {
-        for (const QString& password : Passwords_In(name))
-            message.replace(password, QStringLiteral("***"));
-    }
-    std::fputs((message + '\n').toUtf8().constData(), outcome.exit_code == 0 ? stdout : stderr);
+    const Copy_Outcome outcome = Copy_Catalogue(names[0], names[1], flags);
+    std::fputs((outcome.message + '\n').toUtf8().constData(), outcome.exit_code == 0 ? stdout : stderr);
     return outcome.exit_code;
 }

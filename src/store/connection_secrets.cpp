@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -19,19 +20,63 @@ Options Parse(const QString& connectionString)
     return options;
 }
 
-// A URI's user:password@ (up to the last '@': a string libpq cannot read
-// may hold anything there), and keyword password=value (quoted or not).
+bool Is_Uri(const QString& text)
+{
+    static const QRegularExpression prefix(QStringLiteral("^\\s*postgres(?:ql)?://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return prefix.match(text).hasMatch();
+}
+
+// A URI's user:password@. A password written without percent-encoding may
+// hold '@' or '/', so it runs to the last '@' (libpq stops at the first).
 const QRegularExpression& Uri_Password()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/]*):(.*)@"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/?]*):(.*)@"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
+// What Uri_Password holds, unless it is a host's port and the path after
+// it ("studio:5432/db?application_name=a@b").
+QString Uri_Password_In(const QString& uri)
+{
+    static const QRegularExpression port(QStringLiteral("^\\d+[/?]"));
+    const QString password = Uri_Password().match(uri).captured(2);
+    return port.match(password).hasMatch() ? QString() : password;
+}
+
+// A URI's query parameters, and whether one is password=... (libpq decodes
+// the name as well as the value).
+QStringList Query_Parameters(const QString& uri)
+{
+    const qsizetype query = uri.indexOf(u'?');
+    return query < 0 ? QStringList() : uri.mid(query + 1).split(u'&');
+}
+
+bool Is_Password_Parameter(const QString& parameter)
+{
+    return QUrl::fromPercentEncoding(parameter.section(u'=', 0, 0).toUtf8()) == QLatin1String("password");
+}
+
+// Keyword password=value, quoted (even without its closing quote) or not.
 const QRegularExpression& Keyword_Password()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?:^|\\s+)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|[^\\s&]+)"));
+        QStringLiteral("(?:^|\\s+)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S+)"));
     return pattern;
+}
+
+// The URI as written, without its user's password and password parameters.
+QString Without_Uri_Password(QString uri)
+{
+    if (!Uri_Password_In(uri).isEmpty())
+        uri.replace(Uri_Password(), QStringLiteral("\\1@"));
+    const qsizetype query = uri.indexOf(u'?');
+    if (query < 0)
+        return uri;
+    QStringList kept = Query_Parameters(uri);
+    kept.removeIf(Is_Password_Parameter);
+    return uri.left(query) + (kept.isEmpty() ? QString() : u'?' + kept.join(u'&'));
 }
 
 QString Conninfo_Value(QString value)
@@ -41,28 +86,53 @@ QString Conninfo_Value(QString value)
     return value;
 }
 
+bool Is_Password(const PQconninfoOption& option)
+{
+    return option.val && std::strcmp(option.keyword, "password") == 0;
+}
+
+bool Holds_Password_Option(const Options& options)
+{
+    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+        if (Is_Password(*option))
+            return true;
+    }
+    return false;
+}
+
+QString Keywords_Without_Password(const Options& options)
+{
+    QStringList kept;
+    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
+        if (option->val && !Is_Password(*option))
+            kept << QString::fromUtf8(option->keyword) + u'=' + Conninfo_Value(QString::fromUtf8(option->val));
+    }
+    return kept.join(u' ');
+}
+
 }  // namespace
+
+bool Is_Server_Catalogue(const QString& catalogue)
+{
+    // key=value: a plain keyword before the first '=', even one that libpq
+    // does not know; a file's path never starts so.
+    static const QRegularExpression keyword(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return Is_Uri(catalogue) || keyword.match(catalogue).hasMatch();
+}
+
+QString Shown_Catalogue(const QString& catalogue)
+{
+    return Is_Server_Catalogue(catalogue) ? Without_Password(catalogue) : catalogue;
+}
 
 QString Without_Password(const QString& connectionString)
 {
-    const Options options = Parse(connectionString);
-    if (!options) {
-        QString shown = connectionString;
-        shown.replace(Uri_Password(), QStringLiteral("\\1@")).remove(Keyword_Password());
-        return shown;
-    }
-    bool hadPassword = false;
-    QStringList kept;
-    for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-        if (!option->val)
-            continue;
-        if (std::strcmp(option->keyword, "password") == 0) {
-            hadPassword = true;
-            continue;
-        }
-        kept << QString::fromUtf8(option->keyword) + u'=' + Conninfo_Value(QString::fromUtf8(option->val));
-    }
-    return hadPassword ? kept.join(u' ') : connectionString;
+    const bool uri = Is_Uri(connectionString);
+    const QString written = uri ? Without_Uri_Password(connectionString) : connectionString;
+    const Options options = Parse(written);
+    if (!options)
+        return uri ? written : QString(written).remove(Keyword_Password());
+    return Holds_Password_Option(options) ? Keywords_Without_Password(options) : written;
 }
 
 bool Holds_Password(const QString& connectionString)
@@ -76,18 +146,25 @@ QStringList Passwords_In(const QString& connectionString)
     auto add = [&](const QString& written) {
         passwords << written << QUrl::fromPercentEncoding(written.toUtf8());
     };
-    const QRegularExpressionMatch user = Uri_Password().match(connectionString);
-    if (user.hasMatch())
-        add(user.captured(2));
+    if (Is_Uri(connectionString)) {
+        add(Uri_Password_In(connectionString));
+        for (const QString& parameter : Query_Parameters(connectionString)) {
+            if (Is_Password_Parameter(parameter))
+                add(parameter.section(u'=', 1));
+        }
+    }
     for (const QRegularExpressionMatch& match : Keyword_Password().globalMatch(connectionString))
         add(match.captured(1));
     if (const Options options = Parse(connectionString)) {
         for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-            if (option->val && std::strcmp(option->keyword, "password") == 0)
+            if (Is_Password(*option))
                 passwords << QString::fromUtf8(option->val);
         }
     }
     passwords.removeAll(QString());
     passwords.removeDuplicates();
+    // A longer one first: replacing a part first would leave the rest shown.
+    std::stable_sort(passwords.begin(), passwords.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return passwords;
 }

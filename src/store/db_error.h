@@ -18,6 +18,7 @@ enum DbErrorNumber : int {
     UpdateWithoutAddNew = 3020,  // Update with nothing pending
     NoCurrentRecord = 3021,      // no record is current (BOF, EOF, empty set)
     FileNotFound = 3024,         // the catalogue file does not exist
+    InvalidCatalogueName = 3044, // a server's connection string that cannot be read
     WrongPassword = 3029,        // the catalogue server refused the login
     CatalogueLocked = 3045,      // another program holds the file locked
     CatalogueReadOnly = 3051,    // the file (or its folder) cannot be written

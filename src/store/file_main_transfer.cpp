@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <limits>
 #include <sqlite3.h>
 
@@ -38,6 +39,32 @@ Field Read_Field(sqlite3_stmt* select, int field, const QString& path)
                       .arg(path)
                       .arg(sqlite3_column_int64(select, 0))
                       .arg(held, Field_Names[field], Is_Number_Field(field) ? "a number" : "text")};
+}
+
+constexpr std::size_t Changes_Named = 3;
+
+QString Value_Text(const Field& value)
+{
+    switch (value.kind) {
+    case Field::Null:
+        return QStringLiteral("nothing");
+    case Field::Number:
+        return QString::fromLatin1(Shortest_Number_Text(value.number));
+    case Field::Text:
+        break;
+    }
+    return u'"' + QString::fromUtf8(value.text) + u'"';
+}
+
+bool Same(const Field& a, const Field& b)
+{
+    return a.kind == b.kind && a.text == b.text && Shortest_Number_Text(a.number) == Shortest_Number_Text(b.number);
+}
+
+QString Change(const Record& record, int field, const QString& held)
+{
+    return QStringLiteral("the record %1 has %2 as its %3, which the file would hold as %4")
+        .arg(Value_Text(record[0]), Value_Text(record[field]), Field_Names[field], held);
 }
 
 }  // namespace
@@ -142,6 +169,7 @@ Main_Transfer::Held File_Main_Transfer::Begin_Write()
             result.last_id = sqlite3_column_int64(held, 1);
     }
     sqlite3_finalize(held);
+    after_ = result.last_id;
 
     // The records wait in a table without types, so each value stays as it
     // came, and go into Main in one statement at the commit: FTS5 writes its
@@ -157,9 +185,12 @@ Main_Transfer::Held File_Main_Transfer::Begin_Write()
 
 void File_Main_Transfer::Write(const Record& record)
 {
+    ++written_;
     for (int field = 0; field < int(record.size()); ++field) {
         const Field& value = record[field];
         const int place = field + 1;
+        if (value.kind == Field::Number && std::isnan(value.number))
+            Note_Change(written_, Change(record, field, QStringLiteral("nothing")));
         if (value.kind == Field::Null)
             sqlite3_bind_null(insert_, place);
         else if (value.kind == Field::Number)
@@ -173,10 +204,62 @@ void File_Main_Transfer::Write(const Record& record)
         Fail(QStringLiteral("Cannot write %1"));
 }
 
+void File_Main_Transfer::Note_Change(qint64 number, const QString& change)
+{
+    if (firstChanges_.count(number) != 0)
+        return;
+    ++changed_;
+    firstChanges_.emplace(number, change);
+    if (firstChanges_.size() > Changes_Named)
+        firstChanges_.erase(std::prev(firstChanges_.end()));
+}
+
+// Main's records after those held when the write began, beside the records
+// as they came, both in the order written.
+void File_Main_Transfer::Compare_Stored()
+{
+    sqlite3_stmt* came = Prepare("SELECT rowid, " + Field_List() + " FROM temp.Copied ORDER BY rowid",
+                                 QStringLiteral("Cannot read %1"));
+    sqlite3_reset(select_);
+    sqlite3_bind_int64(select_, 1, after_.value_or(std::numeric_limits<qint64>::min()));
+    try {
+        for (qint64 number = 1; sqlite3_step(came) == SQLITE_ROW; ++number) {
+            if (sqlite3_step(select_) != SQLITE_ROW)
+                Fail(QStringLiteral("Cannot read back what was written to %1"));
+            Record record;
+            for (int field = 0; field < int(record.size()); ++field)
+                record[field] = Read_Field(came, field, path_);
+            for (int field = 0; field < int(record.size()); ++field) {
+                const Field stored = Read_Field(select_, field, path_);
+                if (!Same(stored, record[field])) {
+                    Note_Change(number, Change(record, field, Value_Text(stored)));
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        sqlite3_finalize(came);
+        sqlite3_reset(select_);
+        throw;
+    }
+    sqlite3_finalize(came);
+    sqlite3_reset(select_);
+    if (changed_ == 0)
+        return;
+    QStringList named;
+    for (const auto& [number, change] : firstChanges_)
+        named << QStringLiteral("Record %1 of the copy: %2.").arg(QString::number(number), change);
+    throw DbError{SQLITE_MISMATCH,
+                  QStringLiteral("The catalogue file %1 would not hold %2 of the %3 records as they came, so "
+                                 "none was written. %4")
+                      .arg(path_, QString::number(changed_), QString::number(written_), named.join(u' '))};
+}
+
 void File_Main_Transfer::Commit()
 {
     Execute(("INSERT INTO Main (" + Field_List() + ") SELECT * FROM temp.Copied ORDER BY rowid").constData(),
             QStringLiteral("Cannot write %1"));
+    Compare_Stored();
     Execute("COMMIT", QStringLiteral("Cannot write %1"));
     writing_ = false;
     made_ = false;

@@ -37,6 +37,6 @@ public:
 
 // Opens the catalogue `name` (see Is_Server_Catalogue) to be read, or to be
 // written: a missing file is then made, and a server's empty database will
-// take the schema. Unlike the program, a server's connection string may
-// hold its password here.
+// take the schema. A server's connection string is refused as
+// Check_Server_Catalogue refuses it.
 std::unique_ptr<Main_Transfer> Open_Main_Transfer(const QString& name, bool reading);

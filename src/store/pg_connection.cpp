@@ -3,7 +3,6 @@
 #include <libpq-fe.h>
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <cstring>
 
 namespace {
@@ -135,29 +134,33 @@ QByteArray Ascii_Lower(const QVariant& title)
 
 }  // namespace
 
-bool Is_Server_Catalogue(const QString& catalogue)
+// The password first: libpq's word on a string it cannot read may quote a
+// piece of it.
+void Check_Server_Catalogue(const QString& connectionString)
 {
-    if (catalogue.startsWith(QLatin1String("postgresql://")) || catalogue.startsWith(QLatin1String("postgres://")))
-        return true;
-    // key=value: a plain keyword before the first '='.
-    static const QRegularExpression keyword(QStringLiteral("^\\s*[a-z_]+\\s*="));
-    if (!keyword.match(catalogue).hasMatch())
-        return false;
+    if (Holds_Password(connectionString))
+        throw DbError{WrongPassword,
+                      QStringLiteral("The catalogue %1 is named with a password, which Brindle does not take: "
+                                     "others could read it there. Put the password in ~/.pgpass, a service file "
+                                     "or PGPASSWORD, and name the catalogue without it.")
+                          .arg(Shown_Catalogue(connectionString))};
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(catalogue.toUtf8().constData(), &error);
+    PQconninfoOption* options = PQconninfoParse(connectionString.toUtf8().constData(), &error);
+    QString reason = Reason(error ? error : "");
     PQfreemem(error);
     PQconninfoFree(options);
-    return options != nullptr;
+    if (options)
+        return;
+    for (const QString& password : Passwords_In(connectionString))
+        reason.replace(password, QStringLiteral("***"));
+    throw DbError{InvalidCatalogueName,
+                  QStringLiteral("The catalogue %1 is a server's connection string that cannot be read: %2")
+                      .arg(Shown_Catalogue(connectionString), reason)};
 }
 
 std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
 {
-    if (Holds_Password(connectionString))
-        throw DbError{WrongPassword,
-                      QStringLiteral("The catalogue %1 is named with a password, which Brindle does not keep. "
-                                     "Put the password in ~/.pgpass or a service file, and name the catalogue "
-                                     "without it.")
-                          .arg(Without_Password(connectionString))};
+    Check_Server_Catalogue(connectionString);
     std::shared_ptr<PgConnection> connection = Connect(connectionString);
     if (PQstatus(connection->handle_) != CONNECTION_OK) {
         const QString reason = Reason(PQerrorMessage(connection->handle_));
@@ -186,6 +189,7 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
 
 std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connectionString)
 {
+    Check_Server_Catalogue(connectionString);
     std::shared_ptr<PgConnection> connection = Connect(connectionString);
     if (PQstatus(connection->handle_) != CONNECTION_OK) {
         const QString reason = Reason(PQerrorMessage(connection->handle_));
@@ -205,7 +209,7 @@ std::shared_ptr<PgConnection> PgConnection::Connect(const QString& connectionStr
 }
 
 PgConnection::PgConnection(PGconn* handle, const QString& connectionString)
-    : DbConnection(Without_Password(connectionString)), handle_(handle)
+    : DbConnection(Shown_Catalogue(connectionString)), handle_(handle)
 {
 }
 

@@ -8,9 +8,11 @@
 struct pg_conn;
 struct pg_result;
 
-// Whether a catalogue setting names a database server: a libpq URI
-// (postgresql://...) or key=value connection string, not a file.
-bool Is_Server_Catalogue(const QString& catalogue);
+// Throws DbError when a server catalogue's connection string holds a password
+// (WrongPassword: passwords come from libpq's own ~/.pgpass, service file or
+// PGPASSWORD, where other users cannot read them) or cannot be read
+// (InvalidCatalogueName). The message names it without any password.
+void Check_Server_Catalogue(const QString& connectionString);
 
 // A catalogue on a PostgreSQL server, through libpq. Other workstations'
 // changes come as notifications (LISTEN), read without a round trip. A lost
@@ -20,13 +22,11 @@ class PgConnection final : public DbConnection {
 public:
     // Connects and checks the catalogue; throws DbError ServerUnreachable,
     // WrongPassword, TableNotFound or NotACatalogue, naming the server without
-    // any password. A connection string that holds a password is refused
-    // (WrongPassword): passwords come from libpq's own ~/.pgpass, service
-    // file or environment, never from the program's settings.
+    // any password, and refuses what Check_Server_Catalogue refuses.
     static std::shared_ptr<PgConnection> Open(const QString& connectionString);
-    // Connects for copying a catalogue: the connection string may hold the
-    // password, the database may have no catalogue yet, and a lock is waited
-    // for as long as it takes. Throws DbError "Cannot connect to ...".
+    // Connects for copying a catalogue: the database may have no catalogue
+    // yet, and a lock is waited for as long as it takes. Refuses what
+    // Check_Server_Catalogue refuses; else throws DbError "Cannot connect to ...".
     static std::shared_ptr<PgConnection> Open_For_Copy(const QString& connectionString);
     ~PgConnection() override;
 

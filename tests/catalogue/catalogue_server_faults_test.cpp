@@ -7,6 +7,7 @@
 
 #include "support/pg_server.h"
 #include "support/test_catalogue.h"
+#include "support/secret_catalogues.h"
 #include "support/test_folder.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,35 @@ TEST_F(CatalogueServerFaults, PasswordsAreRefusedInTheSettingsAndNeverShown)
     Open_Window();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(window->datPrimaryRS->IsOpen());
+}
+
+// Every message of the window that names the catalogue: the refused open,
+// then Add, Sort and Refresh on a catalogue that is not open.
+TEST_F(CatalogueServerFaults, NoMessageShowsAPasswordAndEachNamesTheCatalogue)
+{
+    const CurrentFolder current(folder.path());
+    std::vector<SecretCatalogue> names(std::begin(Secret_Catalogues), std::end(Secret_Catalogues));
+    for (const QString& text : Unreadable_Connection_Strings)
+        names.push_back({text, {}, text});
+    for (const SecretCatalogue& c : names) {
+        SCOPED_TRACE(c.text.toStdString());
+        messages.clear();
+        Use_Catalogue(c.text);
+        Open_Window();
+        window->txtFields[0]->setText("Title");
+        window->txtFields[1]->setText("Artist");
+        for (QPushButton* button : {window->cmdAdd, window->CmdSort, window->cmdRefresh})
+            button->click();
+        EXPECT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
+        for (const QString& message : messages) {
+            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+            for (const QString& secret : c.secrets)
+                EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+        }
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(folder.names(), QStringList()) << "no file made in the server's stead";
+    }
 }
 
 // A server of its own, stopped and started under the open window.

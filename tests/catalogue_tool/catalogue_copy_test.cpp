@@ -1,11 +1,13 @@
 #include "support/catalogue_fixture.h"
 #include "support/pg_server.h"
+#include "support/secret_catalogues.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -96,10 +98,15 @@ struct Tool_Run {
     QString output;
 };
 
-Tool_Run Catalogue_Tool(const QStringList& arguments)
+// Run in `folder` when given, so that a file made in the current folder shows.
+Tool_Run Catalogue_Tool(const QStringList& arguments, const QProcessEnvironment& environment =
+                                                          QProcessEnvironment::systemEnvironment(),
+                        const QString& folder = {})
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(folder);
     tool.start(QStringLiteral(CATALOGUE_TOOL), arguments);
     if (!tool.waitForFinished(60'000)) {
         tool.kill();
@@ -211,7 +218,6 @@ TEST_F(CatalogueCopyTest, FailureLeavesTheTargetAsItWas)
     const QString broken = Source_File({Song("Fine", qint64(1999), 1.5), badDuration});
     const QString catalogue = server.New_Catalogue();
     const QString empty = server.New_Database();
-    server.Add_Password_User("guest", "right");
     const QString newFile = folder.file(QStringLiteral("new.mdb"));
 
     struct Case {
@@ -230,8 +236,6 @@ TEST_F(CatalogueCopyTest, FailureLeavesTheTargetAsItWas)
         {"text in a number field into a server", broken, catalogue, "the text \"three minutes\" as its Duration"},
         {"text in a number field into a new file", broken, newFile, "the text \"three minutes\" as its Duration"},
         {"text in a number field into an empty database", broken, empty, "three minutes"},
-        {"wrong password", broken, server.Connection_String("postgres", "guest") + " password=wrong",
-         "password authentication failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,47 +250,131 @@ TEST_F(CatalogueCopyTest, FailureLeavesTheTargetAsItWas)
     }
 }
 
-TEST_F(CatalogueCopyTest, ChangedValueIsReportedAndStaysCopied)
+// A file's Year is NUMERIC: there "07", "1975 " and "1975.0" would become
+// the number 1975 or 7, and a NaN time nothing at all.
+TEST_F(CatalogueCopyTest, ValuesAFileWouldChangeAreNamedAndNothingIsCopied)
 {
-    // A file's Year is NUMERIC: there the text "1975.0" becomes the integer 1975.
     const QString database = server.New_Catalogue();
-    server.Run_Sql(database, "INSERT INTO main (title, year) VALUES ('Decimal year', '1975.0')");
-    const QString file = folder.file(QStringLiteral("copy.mdb"));
+    server.Run_Sql(database, "INSERT INTO main (title, year) VALUES ('Plain', '1975'), ('Circa', 'c. 1975'), "
+                             "('Half', '1975.5'), ('Seven', '07'), ('Spaced', '1975 '), ('Decimal', '1975.0'), "
+                             "('Thousand', '1e3')");
+    server.Run_Sql(database, "INSERT INTO main (title, duration) VALUES ('Not a number', 'NaN')");
+    const QString existing = Source_File({Song("Kept", qint64(1960))});
+    const QString newFile = folder.file(QStringLiteral("copy.mdb"));
 
-    const Tool_Run run = Catalogue_Tool({"copy", database, file});
-    EXPECT_EQ(run.code, 3);
-    EXPECT_TRUE(run.output.contains("but the copy differs from the source: counts 1 = 1")) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains("The copy stays committed.")) << run.output.toStdString();
-    EXPECT_EQ(Read_Rows(file), (std::vector<Row>{Song("Decimal year", qint64(1975))}));
+    for (const QStringList& arguments : {QStringList{"copy", database, newFile},
+                                         QStringList{"copy", "--add", database, existing}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Tool_Run run = Catalogue_Tool(arguments);
+        EXPECT_EQ(run.code, 1) << run.output.toStdString();
+        for (const char* named : {"\"Seven\"", "\"07\"", "\"Spaced\"", "\"Decimal\""})
+            EXPECT_TRUE(run.output.contains(named)) << named << "\n" << run.output.toStdString();
+        for (const char* fine : {"Plain", "Circa", "Half"})
+            EXPECT_FALSE(run.output.contains(fine)) << fine << "\n" << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("Nothing was copied")) << run.output.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(newFile));
+    EXPECT_EQ(Read_Rows(existing), (std::vector<Row>{Song("Kept", qint64(1960))}));
+
+    server.Run_Sql(database, "DELETE FROM main WHERE title NOT IN ('Plain', 'Circa', 'Half')");
+    const Tool_Run fine = Catalogue_Tool({"copy", database, newFile});
+    EXPECT_EQ(fine.code, 0) << fine.output.toStdString();
+    EXPECT_EQ(Read_Rows(newFile), (std::vector<Row>{Song("Plain", qint64(1975)), Song("Circa", QByteArray("c. 1975")),
+                                                    Song("Half", 1975.5)}));
 }
 
-TEST_F(CatalogueCopyTest, PasswordIsNeverPrinted)
+// Other users see a program's arguments: the password comes from libpq's
+// own places, and a name that holds one is refused before anything is done.
+TEST_F(CatalogueCopyTest, PasswordsComeFromLibpqNeverFromTheCommandLine)
 {
     const QString source = Source_File({Song("Secretly", qint64(1984))});
     const QString database = server.New_Database();
     server.Add_Password_User("producer", "Sesame-4711");
     const QString name = database.section("dbname=", 1).section(' ', 0, 0);
     server.Run_Sql(server.Connection_String("postgres"), "ALTER DATABASE " + name + " OWNER TO producer");
-    const QString keywords = server.Connection_String(name, "producer") + " password=Sesame-4711";
-    const QString uri = "postgresql://producer:Sesame-4711@" + QUrl::toPercentEncoding(server.Folder()) + "/" + name;
+    const QString keywords = server.Connection_String(name, "producer");
+    const QString uri = "postgresql://producer@" + QUrl::toPercentEncoding(server.Folder()) + "/" + name;
+    QProcessEnvironment right = QProcessEnvironment::systemEnvironment();
+    right.insert("PGPASSWORD", "Sesame-4711");
+    QProcessEnvironment wrong = right;
+    wrong.insert("PGPASSWORD", "Sesame-4711-wrong");
 
     const struct {
         QStringList arguments;
+        QProcessEnvironment environment;
+        int code;
+        const char* message;
+    } runs[] = {
+        {{"copy", source, keywords}, right, 0, "Copied 1 record"},
+        {{"copy", "--add", source, uri}, right, 0, "Copied 1 record"},
+        {{"copy", "--add", source, keywords}, wrong, 1, "password authentication failed"},
+        {{"copy", "--add", source, keywords + " password=Sesame-4711"}, right, 2, "PGPASSWORD"},
+        {{"copy", "--add", source, "postgresql://producer:Sesame-4711@" + QUrl::toPercentEncoding(server.Folder()) +
+                                       "/" + name}, right, 2, "PGPASSWORD"},
+        {{"copy", keywords + " password=Sesame-4711", folder.file("back.mdb")}, right, 2, "PGPASSWORD"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.join(' ').toStdString());
+        const Tool_Run result = Catalogue_Tool(run.arguments, run.environment);
+        EXPECT_EQ(result.code, run.code) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains(run.message)) << result.output.toStdString();
+        EXPECT_FALSE(result.output.contains("Sesame")) << result.output.toStdString();
+    }
+    EXPECT_EQ(server.Query_Sql(database, "SELECT title FROM main"), (QStringList{"Secretly", "Secretly"}));
+    EXPECT_FALSE(QFile::exists(folder.file("back.mdb")));
+}
+
+// A mistyped connection string is no file's name: the tool must not make a
+// file called after it, password and all.
+TEST_F(CatalogueCopyTest, ConnectionStringsThatCannotBeUsedAreRefusedAndNothingIsMade)
+{
+    const QString source = Source_File({Song("One", qint64(1980))});
+    const QString database = server.New_Catalogue();
+    TestFolder current;
+    std::vector<SecretCatalogue> names(std::begin(Secret_Catalogues), std::end(Secret_Catalogues));
+    for (const QString& text : Unreadable_Connection_Strings)
+        names.push_back({text, {}, text});
+    for (const SecretCatalogue& c : names) {
+        for (const QStringList& arguments : {QStringList{"copy", source, c.text}, QStringList{"copy", c.text, database},
+                                             QStringList{"copy", c.text, "back.mdb"}}) {
+            SCOPED_TRACE(arguments.join(' ').toStdString());
+            const Tool_Run run = Catalogue_Tool(arguments, QProcessEnvironment::systemEnvironment(), current.path());
+            EXPECT_EQ(run.code, 2) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(c.named)) << run.output.toStdString();
+            for (const QString& secret : c.secrets)
+                EXPECT_FALSE(run.output.contains(secret)) << run.output.toStdString();
+            EXPECT_EQ(current.names(), QStringList()) << "nothing made in the current folder";
+        }
+    }
+    EXPECT_EQ(server.Query_Sql(database, "SELECT count(*) FROM main"), QStringList{"0"});
+}
+
+// A file is made only under a catalogue's name, or when asked for.
+TEST_F(CatalogueCopyTest, ANewFileNeedsTheCatalogueEndingOrTheFlag)
+{
+    const QString source = Source_File({Song("One", qint64(1980))});
+    const QString existing = Make_Catalogue(folder.file(QStringLiteral("existing.db")));
+    const struct {
+        QStringList arguments;
+        QString target;
         int code;
     } runs[] = {
-        {{"copy", source, keywords}, 0},
-        {{"copy", "--add", source, uri}, 0},
-        {{"copy", "--add", source, server.Connection_String(name, "producer") + " password=Sesame-4711-wrong"}, 1},
-        {{"copy", source, "postgresql://producer:Sesame-4711%zz@" + QUrl::toPercentEncoding(server.Folder())}, 1},
-        {{"copy", "host=/nowhere password=Sesame-4711 unknown=1", database}, 1},
+        {{"copy", source, folder.file("typo")}, folder.file("typo"), 2},
+        {{"copy", source, folder.file("back.sqlite")}, folder.file("back.sqlite"), 2},
+        {{"copy", "--new-file", source, folder.file("back.sqlite")}, folder.file("back.sqlite"), 0},
+        {{"copy", source, folder.file("back.mdb")}, folder.file("back.mdb"), 0},
+        {{"copy", source, existing}, existing, 0},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.arguments.join(' ').toStdString());
         const Tool_Run result = Catalogue_Tool(run.arguments);
         EXPECT_EQ(result.code, run.code) << result.output.toStdString();
-        EXPECT_FALSE(result.output.contains("Sesame")) << result.output.toStdString();
+        EXPECT_EQ(QFile::exists(run.target), run.code == 0);
+        if (run.code == 2)
+            EXPECT_TRUE(result.output.contains("--new-file")) << result.output.toStdString();
+        else
+            EXPECT_EQ(Read_Rows(run.target), (std::vector<Row>{Song("One", qint64(1980))}));
     }
-    EXPECT_EQ(server.Query_Sql(database, "SELECT title FROM main"), (QStringList{"Secretly", "Secretly"}));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <QSet>
 
 #include "store/db_engine.h"
+#include "store/main_transfer.h"
 #include "store/pg_connection.h"
 #include "catalogue/catalogue_file.h"
 #include "catalogue/follow_rename.h"
 #include "support/audio_fixtures.h"
 #include "support/pg_server.h"
+#include "support/secret_catalogues.h"
 #include "tag_editor/folder_add.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
@@ -77,12 +79,15 @@ TEST(CatalogueEngines, ConnectionStringsAreToldFromFilesAndShownWithoutPasswords
         {"postgres://studio:5433/catalogue", true, "postgres://studio:5433/catalogue"},
         {"host=/run/postgresql dbname=catalogue", true, "host=/run/postgresql dbname=catalogue"},
         {"service=brindle", true, "service=brindle"},
-        {"postgresql://ann:s3cret@studio/catalogue", true, "user=ann host=studio dbname=catalogue"},
+        {"postgresql://ann:s3cret@studio/catalogue", true, "postgresql://ann@studio/catalogue"},
         {"host=studio password='s 3cret' dbname=catalogue", true, "dbname=catalogue host=studio"},
         {"/home/ann/musiclist.mdb", false, "/home/ann/musiclist.mdb"},
         {"/srv/a=b/musiclist.mdb", false, "/srv/a=b/musiclist.mdb"},
         {"musiclist.mdb", false, "musiclist.mdb"},
-        {"host=studio nonsense", false, "host=studio nonsense"},
+        // Mistyped: a wrong connection string, never a file.
+        {"host=studio nonsense", true, "host=studio nonsense"},
+        {"host=studio dbnmae=catalogue", true, "host=studio dbnmae=catalogue"},
+        {"postgres://studio/catalogue?bogus=1", true, "postgres://studio/catalogue?bogus=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -94,6 +99,46 @@ TEST(CatalogueEngines, ConnectionStringsAreToldFromFilesAndShownWithoutPasswords
         const QStringList words = shown.split(' '), expected = c.shown.split(' ');
         EXPECT_EQ(QSet<QString>(words.begin(), words.end()), QSet<QString>(expected.begin(), expected.end()));
         EXPECT_EQ(Holds_Password(c.text), c.text.contains("s3cret") || c.text.contains("3cret"));
+    }
+}
+
+// Every engine message that names a catalogue: opening it for the window,
+// for a copy, and for following a rename. None may show a password, each
+// still names the catalogue, and a mistyped connection string never becomes
+// a file of that name.
+TEST(CatalogueEngines, MessagesNameTheCatalogueWithoutItsPassword)
+{
+    TestFolder folder;
+    const CurrentFolder current(folder.path());
+    std::vector<SecretCatalogue> names(std::begin(Secret_Catalogues), std::end(Secret_Catalogues));
+    for (const QString& text : Unreadable_Connection_Strings)
+        names.push_back({text, {}, text});
+    // Holds no password: refused for its own fault, and named whole.
+    names.push_back({"postgresql://dj@studio/cat?sslmode=x", {"named with a password"}, "postgresql://dj@studio/cat?sslmode=x"});
+    for (const SecretCatalogue& c : names) {
+        SCOPED_TRACE(c.text.toStdString());
+        QStringList messages;
+        try {
+            DBEngine::OpenDatabase(c.text);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& error) {
+            messages << error.message;
+        }
+        for (const bool reading : {true, false}) {
+            try {
+                Open_Main_Transfer(c.text, reading);
+                ADD_FAILURE() << "opened for copying";
+            } catch (const DbError& error) {
+                messages << error.message;
+            }
+        }
+        messages << Follow_Rename(c.text, {folder.file("old.mp3"), folder.file("new.mp3"), {}}).failure;
+        for (const QString& message : messages) {
+            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+            for (const QString& secret : c.secrets)
+                EXPECT_FALSE(message.contains(secret)) << message.toStdString();
+        }
+        EXPECT_EQ(folder.names(), QStringList()) << "no file made in the server's stead";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include "store/connection_secrets.h"
+#include "support/secret_catalogues.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ TEST(ConnectionSecrets, NoPasswordIsEverShown)
         {"host=/nowhere password=s3cret unknown=1", {"s3cret"}},
         {"host=/nowhere password='s3 cret' unknown=1", {"s3 cret"}},
         {"host=/nowhere password='s3cret", {"s3cret"}},
+        {"postgresql://studio/catalogue?password=s3cret&unknown=1", {"s3cret"}},
+        {"postgresql://ann:s3cr/et@studio/catalogue", {"s3cr", "et@"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -49,10 +52,38 @@ TEST(ConnectionSecrets, NoPasswordIsEverShown)
     }
 }
 
+// Every way a catalogue is named in a message goes through Shown_Catalogue.
+TEST(ConnectionSecrets, CataloguesAreShownWithoutSecrets)
+{
+    for (const SecretCatalogue& c : Secret_Catalogues) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_TRUE(Is_Server_Catalogue(c.text));
+        EXPECT_TRUE(Holds_Password(c.text));
+        const QString shown = Shown_Catalogue(c.text);
+        for (const QString& secret : c.secrets)
+            EXPECT_FALSE(shown.contains(secret)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.named)) << shown.toStdString();
+    }
+    for (const QString& text : Unreadable_Connection_Strings) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(Is_Server_Catalogue(text));
+        EXPECT_EQ(Shown_Catalogue(text), text);
+    }
+    // A file's path is shown as it is, whatever it holds.
+    for (const QString text : {"/srv/password=x/musiclist.mdb", "/home/dj:Hunter2secret@studio/musiclist.mdb",
+                               "musiclist.mdb"}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(Is_Server_Catalogue(text));
+        EXPECT_EQ(Shown_Catalogue(text), text);
+    }
+}
+
 TEST(ConnectionSecrets, StringsWithoutPasswordStayAsWritten)
 {
     for (const QString text : {"postgresql://ann@studio/catalogue", "host=studio dbname=catalogue user=ann",
-                               "host=/nowhere unknown=1", "/srv/password=x/musiclist.mdb"}) {
+                               "host=/nowhere unknown=1", "/srv/password=x/musiclist.mdb",
+                               "postgresql://dj@studio/cat?sslmode=x", "postgresql://studio:5432/cat?application_name=a@b",
+                               "postgresql://[::1]:5432/cat"}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(Without_Password(text), text);
         EXPECT_FALSE(Holds_Password(text));
