@@ -85,33 +85,45 @@ void SummaryBuilder::Scan(const float* interleaved, std::size_t frames)
     highs_ += highs;
 }
 
-// Channel by channel, so each channel's filter state stays in registers.
+void SummaryBuilder::Filter::Flush()
+{
+    for (double* value : {&s1, &s2, &h1, &h2})
+        if (std::fabs(*value) < DBL_MIN)
+            *value = 0;
+}
+
+// Two channels at a time, their filters side by side: each filter waits on its
+// own last result, so one alone leaves the processor idle half the time. The
+// filters' states are copied out so they stay in registers.
 void SummaryBuilder::Weigh(const float* interleaved, std::size_t frames)
 {
     const Section s = shelf_, h = highPass_;
-    for (std::size_t c = 0; c < channelCount_; ++c) {
-        Channel& channel = channels_[c];
-        if (channel.weight == 0)
-            continue;
-        auto [s1, s2, h1, h2] = channel.state;
-        double sum = 0;
-        const float* sample = interleaved + c;
-        for (std::size_t frame = 0; frame < frames; ++frame, sample += channelCount_) {
-            const double x = *sample;
-            const double y = s.b0 * x + s1;
-            s1 = s.b1 * x - s.a1 * y + s2;
-            s2 = s.b2 * x - s.a2 * y;
-            const double z = y + h1;
-            h1 = -2 * y - h.a1 * z + h2;
-            h2 = y - h.a2 * z;
-            sum += z * z;
+    const std::size_t n = channelCount_;
+    for (std::size_t c = 0; c < n; c += 2) {
+        Channel& first = channels_[c];
+        Filter a = first.filter;
+        double sumA = 0, sumB = 0;
+        if (c + 1 < n) {
+            Channel& second = channels_[c + 1];
+            Filter b = second.filter;
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                const double za = a.Weighted(interleaved[frame * n + c], s, h);
+                const double zb = b.Weighted(interleaved[frame * n + c + 1], s, h);
+                sumA += za * za;
+                sumB += zb * zb;
+            }
+            b.Flush();
+            second.filter = b;
+            energy_ += second.weight * sumB;
+        } else {
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                const double za = a.Weighted(interleaved[frame * n + c], s, h);
+                sumA += za * za;
+            }
         }
-        // A state decaying in silence would end in slow denormal numbers.
-        for (double* value : {&s1, &s2, &h1, &h2})
-            if (std::fabs(*value) < DBL_MIN)
-                *value = 0;
-        channel.state = {s1, s2, h1, h2};
-        energy_ += channel.weight * sum;
+        a.Flush();
+        first.filter = a;
+        energy_ += first.weight * sumA;
     }
 }
 

@@ -29,9 +29,25 @@ private:
     struct Section {
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     };
+    // One channel's K-weighting: the shelf, then the low cut.
+    struct Filter {
+        double s1 = 0, s2 = 0, h1 = 0, h2 = 0;
+        double Weighted(double x, const Section& shelf, const Section& highPass)
+        {
+            const double y = shelf.b0 * x + s1;
+            s1 = shelf.b1 * x - shelf.a1 * y + s2;
+            s2 = shelf.b2 * x - shelf.a2 * y;
+            const double z = y + h1;
+            h1 = highPass.b1 * y - highPass.a1 * z + h2;
+            h2 = y - highPass.a2 * z;
+            return z;
+        }
+        // A state decaying in silence would end in slow denormal numbers.
+        void Flush();
+    };
     struct Channel {
         double weight = 1;
-        std::array<double, 4> state{};  // two per section
+        Filter filter;
     };
 
     std::uint64_t Step_End() const;
