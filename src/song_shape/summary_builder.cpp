@@ -29,7 +29,7 @@ double Channel_Weight(std::size_t channel)
 // their analogue prototypes at any sample rate.
 SummaryBuilder::SummaryBuilder(int sampleRate, int channels)
 {
-    // A step must hold a frame.
+    // A step must hold a frame; no format has hundreds of channels.
     if (sampleRate < 100 || channels <= 0 || channels > 64)
         return;
     sampleRate_ = std::uint64_t(sampleRate);

@@ -37,9 +37,9 @@ private:
             const double y = shelf.b0 * x + s1;
             s1 = shelf.b1 * x - shelf.a1 * y + s2;
             s2 = shelf.b2 * x - shelf.a2 * y;
-            const double z = y + h1;
+            const double z = highPass.b0 * y + h1;
             h1 = highPass.b1 * y - highPass.a1 * z + h2;
-            h2 = y - highPass.a2 * z;
+            h2 = highPass.b2 * y - highPass.a2 * z;
             return z;
         }
         // A state decaying in silence would end in slow denormal numbers.
