@@ -188,9 +188,11 @@ bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
 }
 
 // Applause, or a bed left on when the music stops: the loudness steps down
-// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s.
-// A fade's loudness goes on falling.
-bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
+// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s;
+// or, nearer the music's level, steps down 3 dB within a second and holds
+// within 1 dB for 3 s, steadier than music as a rule. A fade's
+// loudness goes on falling.
+bool Steps_Down_To_A_Bed(const std::vector<float>& levels, const std::vector<float>& smooth, int from, int end)
 {
     const int drop = Steps(0.5), hold = Steps(2.5);
     for (int i = std::max(from, drop); i + hold <= end; ++i) {
@@ -198,6 +200,15 @@ bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
             continue;
         const auto [low, high] = std::minmax_element(smooth.begin() + i, smooth.begin() + i + hold);
         if (*high - *low <= 4)
+            return true;
+    }
+    // Held from one loudness window on, once the music has left the window.
+    const int steady = Steps(3);
+    for (int i = std::max(from, Steps(1)); i + Window + steady <= end; ++i) {
+        if (smooth[i - Steps(1)] - smooth[i] < 3)
+            continue;
+        const auto [low, high] = std::minmax_element(levels.begin() + i + Window, levels.begin() + i + Window + steady);
+        if (*high - *low <= 1.0)
             return true;
     }
     return false;
@@ -361,7 +372,7 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end)
+        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
         || Like_Talk(summary, end - Steps(3), end) || Like_A_Halls_Tail(summary, levels, local, fallen, end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);

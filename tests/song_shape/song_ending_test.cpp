@@ -291,6 +291,15 @@ TEST(SongEnding, EndingsOfRealSongs)
              return db;
          },
          0, EndingKind::None},
+        {"applause 3.5 dB under music with breaks, left on after it", Bed::Stop_Time, none,
+         [](std::mt19937& random) {
+             std::normal_distribution<double> jitter(0, 0.7);
+             std::vector<float> db;
+             for (int i = 0; i < 900; ++i)
+                 db.push_back(float(-17.5 + jitter(random) - (i > 600 ? (i - 600) * 0.15 : 0)));
+             return db;
+         },
+         0, EndingKind::None},
         {"talk at the music's level after it stops", Bed::Steady, none,
          [](std::mt19937& random) {
              std::vector<float> db;
