@@ -163,7 +163,8 @@ void Hour(GstSongDecoder& decoder, const QString& wav)
     if (!summary.finished)
         return;
     const long peakAfter = Status_Kb("VmHWM:");
-    const std::size_t bytes = summary.steps.Peak_Codes().size() + summary.steps.Loudness_Codes().size();
+    const std::size_t bytes = summary.steps.Peak_Codes().size() + summary.steps.Loudness_Codes().size()
+                                + summary.steps.High_Codes().size();
     std::printf("one hour, 44.1 kHz stereo 16-bit WAV (%.0f MB of file, %.0f MB as float samples):\n",
                 QFile(wav).size() / 1e6, 3600.0 * 44100 * 2 * 4 / 1e6);
     std::printf("  summary: %zu steps, %zu bytes = %.2f MB  (goal < 2 MB)\n", summary.steps.Steps(), bytes,

@@ -77,19 +77,22 @@ std::optional<SongSummary> Decoded(GstSongDecoder& decoder, const QString& file)
     return summary;
 }
 
-// The summary kept beside the file: peak codes then loudness codes.
+// The summary kept beside the file: peak, loudness and high codes.
 std::optional<SongSummary> Summary_Of(GstSongDecoder& decoder, const QString& file)
 {
     QFile kept(file + ".summary");
     if (kept.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = kept.readAll();
-        const auto half = bytes.size() / 2;
-        return SongSummary::From_Codes({bytes.begin(), bytes.begin() + half}, {bytes.begin() + half, bytes.end()});
+        const auto third = bytes.size() / 3;
+        return SongSummary::From_Codes({bytes.begin(), bytes.begin() + third},
+                                       {bytes.begin() + third, bytes.begin() + 2 * third},
+                                       {bytes.begin() + 2 * third, bytes.end()});
     }
     auto summary = Decoded(decoder, file);
     if (summary && kept.open(QIODevice::WriteOnly)) {
         kept.write(reinterpret_cast<const char*>(summary->Peak_Codes().data()), qint64(summary->Steps()));
         kept.write(reinterpret_cast<const char*>(summary->Loudness_Codes().data()), qint64(summary->Steps()));
+        kept.write(reinterpret_cast<const char*>(summary->High_Codes().data()), qint64(summary->Steps()));
     }
     return summary;
 }

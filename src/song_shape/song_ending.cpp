@@ -170,14 +170,17 @@ std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vec
 }
 
 // The music stops from near its level (what follows is a tail, applause or
-// talk): its loudness falls 10 LU within one loudness window and never comes
-// back; a beat or a break in the music dips as deep, but the music comes back.
+// talk): its loudness falls 10 LU within one loudness window from where it
+// held over the second and a half before, and never comes back; a beat or a
+// break in the music dips as deep, but the music comes back. A fade that ends
+// steeply has fallen already.
 bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
 {
     const int n = int(levels.size());
-    for (int i = std::max(from, Steps(0.1)); i <= to && i + Window < n; ++i) {
+    for (int i = std::max(from, Steps(1.5)); i <= to && i + Window < n; ++i) {
         const float high = *std::max_element(levels.begin() + i - Steps(0.1), levels.begin() + i + 1);
-        if (high >= Near_Full && high - levels[i + Window] >= 10
+        const float held = *std::max_element(levels.begin() + i - Steps(1.5), levels.begin() + i + 1);
+        if (high >= Near_Full && high >= held - 3 && high - levels[i + Window] >= 10
             && *std::max_element(levels.begin() + i + Window, levels.end()) < high - 6)
             return true;
     }
@@ -185,9 +188,11 @@ bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
 }
 
 // Applause, or a bed left on when the music stops: the loudness steps down
-// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s.
-// A fade's loudness goes on falling.
-bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
+// 5 dB or more within half a second and then holds, within 4 dB, for 2.5 s;
+// or, nearer the music's level, steps down 3 dB within a second and holds
+// within 1 dB for 3 s, steadier than music as a rule. A fade's
+// loudness goes on falling.
+bool Steps_Down_To_A_Bed(const std::vector<float>& levels, const std::vector<float>& smooth, int from, int end)
 {
     const int drop = Steps(0.5), hold = Steps(2.5);
     for (int i = std::max(from, drop); i + hold <= end; ++i) {
@@ -195,6 +200,15 @@ bool Steps_Down_To_A_Bed(const std::vector<float>& smooth, int from, int end)
             continue;
         const auto [low, high] = std::minmax_element(smooth.begin() + i, smooth.begin() + i + hold);
         if (*high - *low <= 4)
+            return true;
+    }
+    // Held from one loudness window on, once the music has left the window.
+    const int steady = Steps(3);
+    for (int i = std::max(from, Steps(1)); i + Window + steady <= end; ++i) {
+        if (smooth[i - Steps(1)] - smooth[i] < 3)
+            continue;
+        const auto [low, high] = std::minmax_element(levels.begin() + i + Window, levels.begin() + i + Window + steady);
+        if (*high - *low <= 1.0)
             return true;
     }
     return false;
@@ -309,6 +323,43 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
     return fall;
 }
 
+// A hall's tail: what rings on after the music stops loses its highs first and
+// has no attacks; a fade keeps the music's brightness and its attacks. The
+// brightness is the highs' level over the loudness window less the loudness;
+// the tail 6 to 20 dB down is 4 dB darker than the music's last 3 s before the
+// fall, with under one attack (the highs up 6 dB within 30 ms) a second. A
+// summary without highs tells nothing of it.
+bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& levels, float local, int fallen, int end)
+{
+    const int from = std::max(fallen - Steps(3), Window);
+    if (from >= fallen)
+        return false;
+    std::vector<float> before, tail;
+    double highs = 0;
+    for (int i = from - Window; i < from; ++i)
+        highs += std::pow(10.0, summary.High(i) / 10);
+    for (int i = from; i <= end; ++i) {
+        highs += std::pow(10.0, summary.High(i) / 10) - std::pow(10.0, summary.High(i - Window) / 10);
+        const float brightness = highs > 0 ? float(10 * std::log10(highs / Window)) - levels[i] : -INFINITY;
+        if (!std::isfinite(brightness))
+            continue;
+        if (i < fallen)
+            before.push_back(brightness);
+        else if (levels[i] < local - 6 && levels[i] >= local - 20)
+            tail.push_back(brightness);
+    }
+    if (before.empty() || tail.empty() || Median(tail) > Median(before) - 4)
+        return false;
+    const int deep = std::max(Last_At_Least(levels, end, local - 25), fallen + Steps(0.5));
+    int attacks = 0;
+    for (int i = std::max(fallen, 3); i < std::min(deep, end); ++i) {
+        const float high = summary.High(i);
+        if (std::isfinite(high) && high - std::min({summary.High(i - 1), summary.High(i - 2), summary.High(i - 3)}) >= 6)
+            ++attacks;
+    }
+    return attacks < (deep - fallen) * Step;
+}
+
 // Fade: from the music's own level the loudness falls steadily until gone,
 // over more than a moment, with no stop of the music on the way.
 std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
@@ -321,8 +372,8 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(smooth, fallen - Steps(10), end)
-        || Like_Talk(summary, end - Steps(3), end))
+        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
+        || Like_Talk(summary, end - Steps(3), end) || Like_A_Halls_Tail(summary, levels, local, fallen, end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
     // Every usual fade curve takes under three times as long to fall its first

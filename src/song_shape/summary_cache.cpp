@@ -13,7 +13,8 @@
 namespace {
 
 constexpr char Magic[4] = {'B', 'S', 'S', 'C'};
-constexpr quint32 Version = 1;
+// 2: the highs' codes after the loudness codes.
+constexpr quint32 Version = 2;
 // Magic, version, the identity's four numbers, the step count.
 constexpr qsizetype Header_Bytes = 4 + 4 + 4 * 8 + 8;
 constexpr qsizetype Checksum_Bytes = 8;
@@ -45,7 +46,7 @@ T Take(const QByteArray& in, qsizetype at)
 QByteArray Entry_Bytes(const FileIdentity& file, const SongSummary& summary)
 {
     QByteArray out;
-    out.reserve(Header_Bytes + 2 * qsizetype(summary.Steps()) + Checksum_Bytes);
+    out.reserve(Header_Bytes + 3 * qsizetype(summary.Steps()) + Checksum_Bytes);
     out.append(Magic, sizeof Magic);
     Put<quint32>(out, Version);
     Put<quint64>(out, file.device);
@@ -55,6 +56,7 @@ QByteArray Entry_Bytes(const FileIdentity& file, const SongSummary& summary)
     Put<quint64>(out, summary.Steps());
     out.append(reinterpret_cast<const char*>(summary.Peak_Codes().data()), qsizetype(summary.Steps()));
     out.append(reinterpret_cast<const char*>(summary.Loudness_Codes().data()), qsizetype(summary.Steps()));
+    out.append(reinterpret_cast<const char*>(summary.High_Codes().data()), qsizetype(summary.Steps()));
     Put<quint64>(out, Fnv1a(out));
     return out;
 }
@@ -67,11 +69,12 @@ std::optional<SongSummary> Entry_Summary(const FileIdentity& file, const QByteAr
     const FileIdentity stored{Take<quint64>(in, 8), Take<quint64>(in, 16), Take<qint64>(in, 24), Take<qint64>(in, 32)};
     const quint64 steps = Take<quint64>(in, 40);
     const qsizetype body = in.size() - Header_Bytes - Checksum_Bytes;
-    if (stored != file || steps != quint64(body) / 2 || body % 2 != 0
+    if (stored != file || steps != quint64(body) / 3 || body % 3 != 0
         || Take<quint64>(in, in.size() - Checksum_Bytes) != Fnv1a(QByteArrayView(in).first(in.size() - Checksum_Bytes)))
         return std::nullopt;
     const auto* codes = reinterpret_cast<const std::uint8_t*>(in.constData() + Header_Bytes);
-    return SongSummary::From_Codes({codes, codes + steps}, {codes + steps, codes + 2 * steps});
+    return SongSummary::From_Codes({codes, codes + steps}, {codes + steps, codes + 2 * steps},
+                                   {codes + 2 * steps, codes + 3 * steps});
 }
 
 }  // namespace

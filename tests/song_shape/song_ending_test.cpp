@@ -205,6 +205,9 @@ struct RealMiss {
     double ending;                     // seconds the music plays under `gain`
     EndingKind kind;
     double tolerance = 0;
+    // How much darker than the music what follows it is: 6 dB at once and
+    // this many a second more, as a hall's tail loses its highs first.
+    double darkening = 0;
 };
 
 constexpr double Played = 40;
@@ -239,7 +242,18 @@ SongSummary Made(const RealMiss& miss, std::uint32_t seed)
     MadeShape shape{{}, 3, {}};
     for (float level : db)
         shape.power.push_back(level < -150 ? 0 : std::pow(10.0f, level / 10));
-    return Summary_Of(shape, seed);
+    const SongSummary made = Summary_Of(shape, seed);
+    // The music's highs 12 dB under its level, its accents' attacks 8 dB
+    // brighter; what follows the music no brighter than the music, or darker.
+    const std::size_t music = std::size_t((Played + miss.ending) * 100);
+    SongSummary highs;
+    for (std::size_t i = 0; i < db.size(); ++i) {
+        const double t = i / 100.0;
+        const double brighter = i < music ? (std::fmod(t, 0.5) < 0.08 ? 8 : 0)
+                                : miss.darkening > 0 ? -6 - miss.darkening * (t - music / 100.0) : 0;
+        highs.Append(0, 0, db[i] < -150 ? -INFINITY : float(db[i] - 12 + brighter));
+    }
+    return SongSummary::From_Codes(made.Peak_Codes(), made.Loudness_Codes(), highs.High_Codes());
 }
 
 double Amplitude_Db(double gain)
@@ -251,8 +265,8 @@ double Amplitude_Db(double gain)
 
 // Endings from real songs that the rules once got wrong: accents and breaks
 // that dip as deep as a stop, music that swells under its fade, fade curves
-// that start slowly, and what follows a stop that is no fade (applause left
-// on, talk at the music's level, a hall's tail).
+// that start slowly or end steeply, and what follows a stop that is no fade (applause left
+// on, talk at the music's level, a hall's tail, one that darkens as it falls).
 TEST(SongEnding, EndingsOfRealSongs)
 {
     auto linear = [](double seconds) {
@@ -266,12 +280,23 @@ TEST(SongEnding, EndingsOfRealSongs)
         {"music swelling 5 dB under a 10 s fade", Bed::Swelling, linear(10), {}, 10, EndingKind::Fade, 2.0},
         {"a 12 s fade that starts slowly (inverted parabola)", Bed::Steady,
          [](double t) { return Amplitude_Db(1 - (t / 12) * (t / 12)); }, {}, 12, EndingKind::Fade, 1.5},
+        {"a fade that falls 6.5 dB in 2 s over a swell, then steeply", Bed::Swelling,
+         [](double t) { return t < 2 ? -3.25 * t : -6.5 - (t - 2) * 40; }, {}, 3.5, EndingKind::Fade, 1.0},
         {"applause 6 dB under the music, left on after it", Bed::Steady, none,
          [](std::mt19937& random) {
              std::normal_distribution<double> jitter(0, 0.7);
              std::vector<float> db;
              for (int i = 0; i < 450; ++i)
                  db.push_back(float(-20 + jitter(random) - (i > 300 ? (i - 300) * 0.27 : 0)));
+             return db;
+         },
+         0, EndingKind::None},
+        {"applause 3.5 dB under music with breaks, left on after it", Bed::Stop_Time, none,
+         [](std::mt19937& random) {
+             std::normal_distribution<double> jitter(0, 0.7);
+             std::vector<float> db;
+             for (int i = 0; i < 900; ++i)
+                 db.push_back(float(-17.5 + jitter(random) - (i > 600 ? (i - 600) * 0.15 : 0)));
              return db;
          },
          0, EndingKind::None},
@@ -295,6 +320,14 @@ TEST(SongEnding, EndingsOfRealSongs)
              return db;
          },
          0, EndingKind::None},
+        {"a hall's tail that falls evenly from the music's level, its highs first", Bed::Steady, none,
+         [](std::mt19937&) {
+             std::vector<float> db;
+             for (int i = 0; i < 400; ++i)
+                 db.push_back(float(-15 - i * 0.15));
+             return db;
+         },
+         0, EndingKind::None, 0, 3},
     };
     std::uint32_t seed = 40;
     for (const RealMiss& miss : misses) {

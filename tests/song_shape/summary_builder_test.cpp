@@ -1,5 +1,6 @@
 #include "song_shape/summary_builder.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +56,29 @@ TEST(SummaryBuilder, a_steady_tone_reads_its_peak_and_loudness)
     }
 }
 
+// The highs: the change from one sample to the next of the channels' mean, so
+// a tone's highs rise 6 dB an octave, and the step's own: silence at once.
+TEST(SummaryBuilder, the_highs_follow_the_pitch_and_are_the_steps_own)
+{
+    for (const double hz : {200.0, 5000.0}) {
+        SCOPED_TRACE(::testing::Message() << hz << " Hz");
+        std::vector<float> samples = Tone(44100, 2, 44100, hz, 0.5);
+        samples.resize(samples.size() + 44100);
+        const SongSummary summary = Summarise(44100, 2, samples);
+        const double highs = 10 * std::log10(2 * 0.25 * std::pow(std::sin(M_PI * hz / 44100), 2));
+        for (std::size_t step = 1; step < 100; ++step)
+            ASSERT_NEAR(summary.High(step), highs, 0.3) << "step " << step;
+        EXPECT_EQ(summary.High(101), -INFINITY);
+    }
+    // Channels in opposite phase: their mean is silent.
+    std::vector<float> opposite = Tone(44100, 2, 4410, 1000, 0.5);
+    for (std::size_t i = 1; i < opposite.size(); i += 2)
+        opposite[i] = -opposite[i - 1];
+    const SongSummary summary = Summarise(44100, 2, opposite);
+    for (std::size_t step = 0; step < summary.Steps(); ++step)
+        EXPECT_EQ(summary.High(step), -INFINITY) << "step " << step;
+}
+
 TEST(SummaryBuilder, silence_reads_as_silence)
 {
     const SongSummary summary = Summarise(44100, 2, std::vector<float>(44100 * 2));
@@ -62,6 +86,7 @@ TEST(SummaryBuilder, silence_reads_as_silence)
     for (std::size_t step = 0; step < summary.Steps(); ++step) {
         EXPECT_EQ(summary.Peak(step), 0.0f);
         EXPECT_EQ(summary.Loudness(step), -INFINITY);
+        EXPECT_EQ(summary.High(step), -INFINITY);
     }
 }
 

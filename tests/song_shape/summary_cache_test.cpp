@@ -19,13 +19,14 @@ SongSummary Made_Summary(int steps, int seed)
 {
     SongSummary summary;
     for (int i = 0; i < steps; ++i)
-        summary.Append(float((i * 7 + seed) % 100) / 100, i % 50 == seed % 50 ? -INFINITY : -5.0f - (i + seed) % 60);
+        summary.Append(float((i * 7 + seed) % 100) / 100, i % 50 == seed % 50 ? -INFINITY : -5.0f - (i + seed) % 60,
+                       -20.0f - (i * 3 + seed) % 50);
     return summary;
 }
 
 constexpr int Steps = 1000;
 // Magic, version, identity, step count, the codes and the checksum.
-constexpr qint64 Entry_Bytes = 4 + 4 + 32 + 8 + 2 * Steps + 8;
+constexpr qint64 Entry_Bytes = 4 + 4 + 32 + 8 + 3 * Steps + 8;
 
 class SummaryCacheTest : public ::testing::Test {
 protected:
@@ -92,10 +93,11 @@ TEST_F(SummaryCacheTest, ADamagedEntryIsIgnoredRemovedAndRebuilt)
         {"last byte cut", [](QByteArray& bytes) { bytes.chop(1); }},
         {"a byte too many", [](QByteArray& bytes) { bytes.append('\0'); }},
         {"magic", [](QByteArray& bytes) { bytes[0] = 'X'; }},
-        {"version", [](QByteArray& bytes) { bytes[4] = 2; }},
+        {"an older version", [](QByteArray& bytes) { bytes[4] = 1; }},
         {"step count", [](QByteArray& bytes) { bytes[40] ^= 1; }},
         {"a peak", [](QByteArray& bytes) { bytes[48 + 17] ^= 0x10; }},
         {"a loudness", [](QByteArray& bytes) { bytes[48 + Steps + 17] ^= 0x01; }},
+        {"a high", [](QByteArray& bytes) { bytes[48 + 2 * Steps + 17] ^= 0x01; }},
         {"checksum", [](QByteArray& bytes) { bytes[bytes.size() - 1] ^= 0x80; }},
     };
     const FileIdentity song = Song("Song.mp3");
