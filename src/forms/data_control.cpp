@@ -243,8 +243,14 @@ bool DataControl::Boxes_Changed() const
 
 void DataControl::Store_Boxes()
 {
-    for (const Binding& binding : bindings_)
-        recordset_->SetField(binding.field, Box_Text(binding.box));
+    for (const Binding& binding : bindings_) {
+        const QString text = Box_Text(binding.box);
+        // Its text may not hold the value whole (more digits, bytes that are not UTF-8).
+        if (text == binding.shown && !recordset_->AddNewPending())
+            recordset_->SetField(binding.field, recordset_->Field_As_Read(binding.field));
+        else
+            recordset_->SetField(binding.field, text);
+    }
     try {
         recordset_->Update();
     } catch (const DbError& error) {

@@ -58,6 +58,10 @@ public:
     // a number as double or qlonglong; text as QString. Throws FieldNotFound,
     // NoCurrentRecord (BOF/EOF) or RecordDeleted.
     QVariant Field(const QString& name) const;
+    // The current record's field exactly as read, without unsaved edits: to
+    // set it back unchanged where the shown value does not hold it whole
+    // (Field gives text whose bytes are not UTF-8 as Latin-1). Throws like Field.
+    QVariant Field_As_Read(const QString& name) const;
     // Stores the pending new record (LastModified becomes its bookmark; the
     // record current before AddNew is current again), or the current record's
     // edited fields (it stays current, in its new place if its title changed).
