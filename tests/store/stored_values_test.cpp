@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,9 +59,11 @@ protected:
                               .arg(field, Stored_Raw_Text(bytes)));
         return catalogue.Query_Sql("SELECT max(ID) FROM Main").value(0).toLongLong();
     }
-    QString Hex(const QString& field, qint64 id)
+    std::string Hex(const QString& field, qint64 id)
     {
-        return catalogue.Query_Sql(QStringLiteral("SELECT hex(%1) FROM Main WHERE ID = %2").arg(field).arg(id)).value(0);
+        return catalogue.Query_Sql(QStringLiteral("SELECT hex(%1) FROM Main WHERE ID = %2").arg(field).arg(id))
+            .value(0)
+            .toStdString();
     }
 
     TestFolder folder;
@@ -93,12 +96,12 @@ TEST_F(StoredText, MovesPassEveryRecordWhateverItsBytes)
 
     auto database = DBEngine::OpenDatabase(catalogue.Name());
     auto set = database->OpenRecordset("Main");
-    EXPECT_EQ(Stored_Walk(*set, true, order.size()), expected);
-    EXPECT_EQ(Stored_Walk(*set, false, order.size()), expected);
+    EXPECT_EQ(Stored_Walk(*set, true, order.size()).join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_EQ(Stored_Walk(*set, false, order.size()).join(' ').toStdString(), expected.join(' ').toStdString());
     for (int id = 1; id <= int(std::size(records)); ++id) {
         SCOPED_TRACE(id);
         set->SetBookmark(QByteArray::number(id));
-        EXPECT_EQ(set->Field("Title").toString(), records[id - 1].shown);
+        EXPECT_EQ(set->Field("Title").toString().toStdString(), records[id - 1].shown.toStdString());
         EXPECT_EQ(set->AbsolutePosition(), order.indexOf(QString::number(id)));
     }
 }
@@ -122,13 +125,13 @@ TEST_F(StoredText, RecordsWithUndecodedTextAreUpdatedAndDeleted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         const qint64 id = Insert(c.field, c.bytes);
-        const QString hex = Hex(c.field, id);
-        const char* edited = QLatin1String(c.field) == QLatin1String("SongKey") ? "Tempo" : "SongKey";
+        const std::string hex = Hex(c.field, id);
+        const char* edited = "SongKey";  // no case's field
         set->SetBookmark(QByteArray::number(id));
         set->SetField(edited, "typed");
         EXPECT_EQ(Stored_Error_Of([&] { set->Update(); }), 0);
         EXPECT_EQ(Hex(c.field, id), hex);
-        EXPECT_EQ(Hex(edited, id), QString::fromLatin1(QByteArray("typed").toHex().toUpper()));
+        EXPECT_EQ(Hex(edited, id), QByteArray("typed").toHex().toUpper().toStdString());
 
         EXPECT_EQ(Stored_Error_Of([&] { set->Delete(); }), 0);
         EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT count(*) FROM Main WHERE ID = %1").arg(id)),
@@ -141,7 +144,7 @@ TEST_F(StoredText, RecordsWithUndecodedTextAreUpdatedAndDeleted)
 TEST_F(StoredText, OnlyATypedBoxReplacesUndecodedText)
 {
     const qint64 id = Insert("Artist", "M\xF6tley Cr\xFC" "e");
-    const QString hex = Hex("Artist", id);
+    const std::string hex = Hex("Artist", id);
     QLineEdit title, artist, comments;
     DataControl control;
     control.Bind("Title", &title);
@@ -150,20 +153,20 @@ TEST_F(StoredText, OnlyATypedBoxReplacesUndecodedText)
     control.setDatabaseName(catalogue.Name());
     control.Refresh();
     control.Recordset().SetBookmark(QByteArray::number(id));
-    EXPECT_EQ(artist.text(), "Mötley Crüe");
+    EXPECT_EQ(artist.text().toStdString(), "Mötley Crüe");
 
     comments.setText("loud");
     EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(Hex("Artist", id), hex);
-    EXPECT_EQ(artist.text(), "Mötley Crüe");
+    EXPECT_EQ(artist.text().toStdString(), "Mötley Crüe");
 
-    artist.setText("Mötley Crüe");  // the same letters again: nothing to store
+    artist.setText("Mötley Crüe");  // the same letters again: the bytes stay
     EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(Hex("Artist", id), hex);
     artist.setText("Mötley Crüe Live");
     EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
-    EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT Artist FROM Main WHERE ID = %1").arg(id)),
-              QStringList{"Mötley Crüe Live"});
+    EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT Artist FROM Main WHERE ID = %1").arg(id)).value(0).toStdString(),
+              "Mötley Crüe Live");
 }
 
 namespace {
@@ -344,26 +347,27 @@ TEST_P(StoredEveryField, AChangeToAnyFieldRefusesUpdateAndDelete)
 INSTANTIATE_TEST_SUITE_P(, StoredEveryField, Both_Engines, Engine_Name);
 
 // A database may set the session's rules otherwise (standard_conforming_strings
-// off, doubles printed in 15 digits): finds with ESCAPE '\' still work and
-// doubles come whole, also after the connection was made again.
-TEST(StoredServerSession, FindsAndDoublesHoldWhateverTheDatabaseSets)
+// off, doubles printed in 15 digits), the connection string another encoding:
+// finds with ESCAPE '\' still work, doubles come whole and text as UTF-8, also
+// after the connection was made again.
+TEST(StoredServerSession, TheEngineSetsTheSessionRulesItReliesOn)
 {
     TestFolder folder;
     const TestCatalogue catalogue(Engine::Server, folder.path());
     ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
     catalogue.Run_Sql("INSERT INTO Main (Title, Duration) VALUES ('Rock 100%', 215.26530612244898), "
-                      "('Song_1', 1), (E'Back\\\\slash', 2), ('Plain', 3)");
+                      "('Song_1', 1), (E'Back\\\\slash', 2), ('Plain', 3), ('Smile 😀', 4)");
     catalogue.Run_Sql("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', "
                       "current_database()); EXECUTE format('ALTER DATABASE %I SET extra_float_digits = 0', "
                       "current_database()); END $$");
-    auto database = DBEngine::OpenDatabase(catalogue.Name());
+    auto database = DBEngine::OpenDatabase(catalogue.Name() + " client_encoding=LATIN1");
     auto set = database->OpenRecordset("Main");
 
     const auto check = [&] {
         const struct {
             QString text;
             QByteArray found;
-        } finds[] = {{"100%", "1"}, {"g_1", "2"}, {"k\\s", "3"}, {"lain", "4"}};
+        } finds[] = {{"100%", "1"}, {"g_1", "2"}, {"k\\s", "3"}, {"lain", "4"}, {"e 😀", "5"}};
         for (const auto& find : finds) {
             SCOPED_TRACE(find.text.toStdString());
             EXPECT_EQ(set->Scan_Titles_Holding(find.text, std::nullopt, std::nullopt, 100).found, find.found);
@@ -371,6 +375,8 @@ TEST(StoredServerSession, FindsAndDoublesHoldWhateverTheDatabaseSets)
         }
         set->SetBookmark("1");
         EXPECT_EQ(set->Field("Duration").toDouble(), 215.26530612244898);
+        set->SetBookmark("5");
+        EXPECT_EQ(set->Field("Title").toString().toStdString(), "Smile 😀");
     };
     check();
 
