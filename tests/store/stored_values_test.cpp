@@ -370,8 +370,14 @@ TEST(StoredServerSession, TheEngineSetsTheSessionRulesItReliesOn)
         } finds[] = {{"100%", "1"}, {"g_1", "2"}, {"k\\s", "3"}, {"lain", "4"}, {"e 😀", "5"}};
         for (const auto& find : finds) {
             SCOPED_TRACE(find.text.toStdString());
-            EXPECT_EQ(set->Scan_Titles_Holding(find.text, std::nullopt, std::nullopt, 100).found, find.found);
-            EXPECT_EQ(set->Find_Title_Holding(find.text, std::nullopt, std::nullopt), find.found);
+            std::optional<QByteArray> scanned, byPieces;
+            EXPECT_EQ(Stored_Error_Of([&] {
+                          scanned = set->Scan_Titles_Holding(find.text, std::nullopt, std::nullopt, 100).found;
+                          byPieces = set->Find_Title_Holding(find.text, std::nullopt, std::nullopt);
+                      }),
+                      0);
+            EXPECT_EQ(scanned, find.found);
+            EXPECT_EQ(byPieces, find.found);
         }
         set->SetBookmark("1");
         EXPECT_EQ(set->Field("Duration").toDouble(), 215.26530612244898);
