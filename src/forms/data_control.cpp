@@ -243,8 +243,18 @@ bool DataControl::Boxes_Changed() const
 
 void DataControl::Store_Boxes()
 {
-    for (const Binding& binding : bindings_)
-        recordset_->SetField(binding.field, Box_Text(binding.box));
+    for (const Binding& binding : bindings_) {
+        QVariant value = Box_Text(binding.box);
+        // A box left as shown writes back the value as read, which its text
+        // may not hold whole (every digit, bytes that are not UTF-8); an empty
+        // field its box's text, as any box.
+        if (!recordset_->AddNewPending() && value == binding.shown) {
+            const QVariant read = recordset_->Field_As_Read(binding.field);
+            if (!read.isNull())
+                value = read;
+        }
+        recordset_->SetField(binding.field, value);
+    }
     try {
         recordset_->Update();
     } catch (const DbError& error) {

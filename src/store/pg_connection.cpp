@@ -4,12 +4,19 @@
 
 #include <QLocale>
 #include <cstring>
+#include <limits>
+
+#include "store/stored_text.h"
 
 namespace {
 
 // Seconds a write waits for another workstation's lock, as the file's busy timeout.
 constexpr const char* Lock_Timeout = "SET lock_timeout = '3s'";
 constexpr const char* Channel = "LISTEN catalogue_changed";
+// What the engine's SQL and reading rely on, whatever the database or role
+// sets: '\' in a literal is itself, and a double prints whole.
+constexpr const char* Session_Rules =
+    "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
 
 // libpq's places are $1, $2: the ?N places outside quoted text become those.
 QByteArray Server_Places(const QString& sql)
@@ -44,8 +51,20 @@ QByteArray Text_Of(const QVariant& value)
     case QMetaType::QByteArray:
         return value.toByteArray();
     default:
-        return value.toString().toUtf8();
+        return Text_Bytes(value);
     }
+}
+
+// The values beyond the numbers are spelt as words.
+double Double_Of(const QByteArray& text)
+{
+    if (text == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (text == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return text.toDouble();
 }
 
 // Type numbers of the server's built-in types.
@@ -88,11 +107,11 @@ public:
         case Float4_Type:
         case Float8_Type:
         case Numeric_Type:
-            return QVariant(QByteArray::fromRawData(text, length).toDouble());
+            return QVariant(Double_Of(QByteArray::fromRawData(text, length)));
         case Bool_Type:
             return QVariant(qlonglong(text[0] == 't' ? 1 : 0));
         default:
-            return QVariant(QString::fromUtf8(text, length));
+            return Text_Value(QByteArrayView(text, length));
         }
     }
     void Reset() override
@@ -125,7 +144,7 @@ bool Password_Refused(const QString& reason)
 
 QByteArray Ascii_Lower(const QVariant& title)
 {
-    QByteArray bytes = title.toString().toUtf8();
+    QByteArray bytes = Text_Bytes(title);
     for (char& c : bytes)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
@@ -196,6 +215,7 @@ std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connect
         throw DbError{Password_Refused(reason) ? WrongPassword : ServerUnreachable,
                       "Cannot connect to " + connection->FileName() + ": " + reason};
     }
+    connection->Run(Session_Rules);
     return connection;
 }
 
@@ -230,6 +250,7 @@ void PgConnection::Run(const char* sql)
 
 void PgConnection::Start_Session()
 {
+    Run(Session_Rules);
     Run(Lock_Timeout);
     Run(Channel);
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "store/db_connection.h"
+#include "store/stored_text.h"
 #include "common/numeric_text.h"
 
 namespace {
@@ -175,12 +176,18 @@ QVariant Recordset::Field(const QString& name) const
         const auto found = pending_->find(field);
         return found == pending_->end() ? QVariant() : found->second;
     }
+    const auto edited = edits_.find(field);
+    return Shown_Value(edited == edits_.end() ? Field_As_Read(name) : edited->second);
+}
+
+QVariant Recordset::Field_As_Read(const QString& name) const
+{
+    const int field = Field_Index(name);
     if (where_ == Where::Deleted)
         throw DbError{RecordDeleted, QStringLiteral("The current record is deleted.")};
     if (where_ != Where::Current)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current.")};
-    const auto edited = edits_.find(field);
-    return edited == edits_.end() ? row_[field + 1] : edited->second;
+    return row_[field + 1];
 }
 
 qint64 Recordset::Insert_Pending()

@@ -55,9 +55,14 @@ public:
     void SetField(const QString& name, const QVariant& value);
     // The field of the pending new record (invalid until set), else of the
     // current record with its unsaved edits. NULL reads as an invalid QVariant;
-    // a number as double or qlonglong; text as QString. Throws FieldNotFound,
+    // a number as double or qlonglong; text as QString (bytes that are not
+    // UTF-8 as Latin-1, one letter a byte). Throws FieldNotFound,
     // NoCurrentRecord (BOF/EOF) or RecordDeleted.
     QVariant Field(const QString& name) const;
+    // The current record's field exactly as read, without unsaved edits: to
+    // set back unchanged a value that its shown text does not hold whole.
+    // Throws like Field.
+    QVariant Field_As_Read(const QString& name) const;
     // Stores the pending new record (LastModified becomes its bookmark; the
     // record current before AddNew is current again), or the current record's
     // edited fields (it stays current, in its new place if its title changed).

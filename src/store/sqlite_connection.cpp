@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "store/stored_text.h"
+
 namespace {
 
 class SqliteCursor final : public DbCursor {
@@ -52,7 +54,7 @@ void SqliteCursor::Bind(int index, const QVariant& value)
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray text = Text_Bytes(value);
             rc = sqlite3_bind_text64(statement_, index, text.constData(), text.size(), SQLITE_TRANSIENT,
                                      SQLITE_UTF8);
         }
@@ -81,7 +83,7 @@ QVariant SqliteCursor::Column(int index) const
         return QVariant(sqlite3_column_double(statement_, index));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement_, index)));
+        return Text_Value(QByteArrayView(text, sqlite3_column_bytes(statement_, index)));
     }
     case SQLITE_BLOB: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, index));
