@@ -114,7 +114,7 @@ TEST(ServerStoppedWhole, CommandsReconnectionsAndOpensFailUntilItGoesOn)
 // again, and every statement prepared on the old one is prepared anew.
 TEST_F(ServerSilence, PreparedCommandsRunAgainAfterTheServerEndedTheConnection)
 {
-    auto every = [&] {
+    auto commands = [&] {
         set->MoveFirst();
         set->MoveNext();
         const QByteArray beta = set->Bookmark();
@@ -127,6 +127,10 @@ TEST_F(ServerSilence, PreparedCommandsRunAgainAfterTheServerEndedTheConnection)
         set->Update();
         EXPECT_EQ(set->RecordCount(), 3);
         EXPECT_TRUE(set->Find_Title_Start("gam").has_value());
+    };
+    auto every = [&] {
+        if (const auto error = Silence_Error_Of(commands))
+            ADD_FAILURE() << error->message.toStdString();
     };
     every();
     server.Run_Sql(catalogue, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
