@@ -188,6 +188,32 @@ int main(int argc, char** argv)
     }
     Print_Ratio("SetBookmark", ours, Psql_Times(catalogue, {{"s", select + "WHERE ID = ?1"}}, executes));
 
+    ours.clear();
+    executes.clear();
+    QStringList unchanged{"ID = ?2"};
+    for (int f = 0; f < fields.size(); ++f)
+        unchanged << connection.Same_Value(Sql_Name(fields[f]), QStringLiteral("?%1").arg(f + 3));
+    set->SetBookmark(QByteArray::number(records / 3));
+    QVariantList row{set->Bookmark().toLongLong()};
+    for (const QString& field : fields)
+        row << set->Field(field);
+    const int commentsAt = 1 + int(fields.indexOf("comments"));
+    set->SetBookmark(QByteArray::number(records / 2));
+    for (int i = 0; i <= Repeats; ++i) {
+        ours.push_back(Time_Ms([&] {
+            set->SetField("comments", "edited " + QString::number(i));
+            set->Update();
+        }));
+        const QString comments = "psql " + QString::number(i);
+        executes << "EXECUTE edit" + Args(QVariantList{comments} + row) + ";" << "EXECUTE read('" + row[0].toString() + "');";
+        row[commentsAt] = comments;
+    }
+    std::vector<double> tool = Psql_Times(catalogue, {{"edit", "UPDATE Main SET comments = ?1 WHERE " + unchanged.join(" AND ") + " RETURNING ID"},
+                                                       {"read", select + "WHERE ID = ?1"}}, executes);
+    std::vector<double> pairs;
+    for (size_t i = 0; i + 1 < tool.size(); i += 2)
+        pairs.push_back(tool[i] + tool[i + 1]);
+    Print_Ratio("Update (one field edited)", ours, pairs);
     Out() << "(catalogue_server_bench gives every command's ratio, before and after alike)" << Qt::endl;
     return 0;
 }
