@@ -129,16 +129,18 @@ TEST_F(ServerSilence, PreparedCommandsRunAgainAfterTheServerEndedTheConnection)
         EXPECT_TRUE(set->Find_Title_Start("gam").has_value());
     };
     auto every = [&] {
-        if (const auto error = Silence_Error_Of(commands))
+        if (const auto error = Silence_Error_Of(commands)) {
             ADD_FAILURE() << error->message.toStdString();
+        }
     };
     every();
     server.Run_Sql(catalogue, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                               "datname = current_database() AND application_name = 'Brindle'");
     // The first command may learn of the end itself.
     const auto learnt = Silence_Error_Of([&] { set->MoveFirst(); });
-    if (learnt)
+    if (learnt) {
         EXPECT_EQ(learnt->number, ServerUnreachable) << learnt->message.toStdString();
+    }
     every();
     EXPECT_EQ(server.Query_Sql(catalogue, "SELECT Artist FROM Main WHERE Title = 'Beta'"), QStringList{"B++"});
 }
