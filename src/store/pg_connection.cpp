@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <cstring>
 #include <limits>
+#include <sys/socket.h>
 
+#include "store/server_wait.h"
 #include "store/stored_text.h"
 
 namespace {
@@ -17,6 +19,8 @@ constexpr const char* Channel = "LISTEN catalogue_changed";
 // sets: '\' in a literal is itself, and a double prints whole.
 constexpr const char* Session_Rules =
     "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
+// A copy waits on the server as long as it takes, but not on a connection.
+constexpr int Copy_Connect_Limit_Ms = 10000;
 
 // libpq's places are $1, $2: the ?N places outside quoted text become those.
 QByteArray Server_Places(const QString& sql)
@@ -180,7 +184,7 @@ void Check_Server_Catalogue(const QString& connectionString)
 std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString)
 {
     Check_Server_Catalogue(connectionString);
-    std::shared_ptr<PgConnection> connection = Connect(connectionString);
+    std::shared_ptr<PgConnection> connection = Connect(connectionString, Server_Answer_Limit_Ms);
     if (PQstatus(connection->handle_) != CONNECTION_OK) {
         const QString reason = Reason(PQerrorMessage(connection->handle_));
         if (Password_Refused(reason))
@@ -209,7 +213,7 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
 std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connectionString)
 {
     Check_Server_Catalogue(connectionString);
-    std::shared_ptr<PgConnection> connection = Connect(connectionString);
+    std::shared_ptr<PgConnection> connection = Connect(connectionString, -1);
     if (PQstatus(connection->handle_) != CONNECTION_OK) {
         const QString reason = Reason(PQerrorMessage(connection->handle_));
         throw DbError{Password_Refused(reason) ? WrongPassword : ServerUnreachable,
@@ -219,18 +223,83 @@ std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connect
     return connection;
 }
 
-std::shared_ptr<PgConnection> PgConnection::Connect(const QString& connectionString)
+std::shared_ptr<PgConnection> PgConnection::Connect(const QString& connectionString, int answerLimitMs)
 {
     const QByteArray conninfo = connectionString.toUtf8();
     // Ours come first: what the string sets wins.
-    const char* keywords[] = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
-    const char* values[] = {"10", "Brindle", "UTF8", conninfo.constData(), nullptr};
-    return std::shared_ptr<PgConnection>(new PgConnection(PQconnectdbParams(keywords, values, 1), connectionString));
+    const char* keywords[] = {"fallback_application_name", "client_encoding", "dbname", nullptr};
+    const char* values[] = {"Brindle", "UTF8", conninfo.constData(), nullptr};
+    std::shared_ptr<PgConnection> connection(
+        new PgConnection(PQconnectStartParams(keywords, values, 1), connectionString, answerLimitMs));
+    connection->Finish_Connecting(false);
+    return connection;
 }
 
-PgConnection::PgConnection(PGconn* handle, const QString& connectionString)
-    : DbConnection(Shown_Catalogue(connectionString)), handle_(handle)
+PgConnection::PgConnection(PGconn* handle, const QString& connectionString, int answerLimitMs)
+    : DbConnection(Shown_Catalogue(connectionString)), handle_(handle), answerLimitMs_(answerLimitMs)
 {
+}
+
+// libpq's own connect waits on each step without a bound of ours.
+void PgConnection::Finish_Connecting(bool again)
+{
+    const int limitMs = answerLimitMs_ < 0 ? Copy_Connect_Limit_Ms : answerLimitMs_;
+    ServerWait wait(limitMs);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (PQstatus(handle_) != CONNECTION_BAD && (step == PGRES_POLLING_READING || step == PGRES_POLLING_WRITING)) {
+        if (wait.For_Socket(PQsocket(handle_), step == PGRES_POLLING_WRITING) == SocketWait::TimedOut)
+            Give_Up(limitMs);
+        step = again ? PQresetPoll(handle_) : PQconnectPoll(handle_);
+    }
+    // The copy's own reads and writes block, as libpq's are by default.
+    if (PQstatus(handle_) == CONNECTION_OK && answerLimitMs_ >= 0)
+        PQsetnonblocking(handle_, 1);
+}
+
+// Sends with `send` and takes the whole answer, as PQexec would: the first
+// error, or else the last result. Null when nothing could be sent.
+PGresult* PgConnection::Round_Trip(const std::function<int()>& send)
+{
+    if (!send())
+        return nullptr;
+    ServerWait wait(answerLimitMs_);
+    std::unique_ptr<PGresult, decltype(&PQclear)> answer(nullptr, &PQclear);
+    for (;;) {
+        Await_Result(wait);
+        PGresult* next = PQgetResult(handle_);
+        if (!next)
+            return answer.release();
+        if (answer && PQresultStatus(answer.get()) == PGRES_FATAL_ERROR)
+            PQclear(next);
+        else
+            answer.reset(next);
+    }
+}
+
+// Until a result can be taken without blocking: the request sent whole and
+// the result read, or the connection lost (PQgetResult then says why).
+void PgConnection::Await_Result(ServerWait& wait)
+{
+    for (;;) {
+        const int unsent = PQflush(handle_);
+        if (unsent < 0 || (unsent == 0 && !PQisBusy(handle_)))
+            return;
+        if (wait.For_Socket(PQsocket(handle_), unsent > 0) == SocketWait::TimedOut)
+            Give_Up(answerLimitMs_);
+        if (!PQconsumeInput(handle_))
+            return;
+    }
+}
+
+// A server silent past the limit counts as lost. libpq would go on waiting
+// on the connection: its socket is shut, so that libpq marks it lost and the
+// next command connects again.
+void PgConnection::Give_Up(int limitMs)
+{
+    ::shutdown(PQsocket(handle_), SHUT_RDWR);
+    if (PQstatus(handle_) == CONNECTION_OK)
+        PQconsumeInput(handle_);
+    Unreachable(QStringLiteral("it did not answer within %1 seconds.").arg(limitMs / 1000));
 }
 
 PgConnection::~PgConnection()
@@ -241,7 +310,7 @@ PgConnection::~PgConnection()
 
 void PgConnection::Run(const char* sql)
 {
-    PGresult* result = PQexec(handle_, sql);
+    PGresult* result = Round_Trip([&] { return PQsendQuery(handle_, sql); });
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         Fail(result, QStringLiteral("read or write"));
@@ -263,7 +332,8 @@ void PgConnection::Be_Connected()
         return;
     if (inTransaction_)
         Unreachable(QStringLiteral("the connection was lost; nothing of this change was stored."));
-    PQreset(handle_);
+    if (PQresetStart(handle_))
+        Finish_Connecting(true);
     if (PQstatus(handle_) != CONNECTION_OK)
         Unreachable(Reason(PQerrorMessage(handle_)));
     ++generation_;
@@ -276,7 +346,8 @@ PGresult* PgConnection::Execute(const QByteArray& name, const QByteArray& sql, i
 {
     Be_Connected();
     if (preparedIn != generation_) {
-        PGresult* prepared = PQprepare(handle_, name.constData(), sql.constData(), 0, nullptr);
+        PGresult* prepared =
+            Round_Trip([&] { return PQsendPrepare(handle_, name.constData(), sql.constData(), 0, nullptr); });
         if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
             Fail(prepared, QStringLiteral("read"));
         PQclear(prepared);
@@ -288,8 +359,10 @@ PGresult* PgConnection::Execute(const QByteArray& name, const QByteArray& sql, i
         texts.push_back(value ? value->constData() : nullptr);
         lengths.push_back(value ? int(value->size()) : 0);
     }
-    PGresult* result = PQexecPrepared(handle_, name.constData(), int(texts.size()), texts.data(), lengths.data(),
-                                      nullptr, 0);
+    PGresult* result = Round_Trip([&] {
+        return PQsendQueryPrepared(handle_, name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                                   nullptr, 0);
+    });
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         Fail(result, QStringLiteral("read or write"));
@@ -404,8 +477,13 @@ void PgConnection::Rollback()
 {
     inTransaction_ = false;
     ownSnapshot_ = false;
-    if (PQstatus(handle_) == CONNECTION_OK)
-        PQclear(PQexec(handle_, "ROLLBACK"));
+    if (PQstatus(handle_) != CONNECTION_OK)
+        return;
+    try {
+        PQclear(Round_Trip([this] { return PQsendQuery(handle_, "ROLLBACK"); }));
+    } catch (const DbError&) {
+        // Lost meanwhile: the server rolls it back itself.
+    }
 }
 
 void PgConnection::Begin_Snapshot()

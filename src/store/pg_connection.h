@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "store/connection_secrets.h"
 #include "store/db_connection.h"
 
 struct pg_conn;
 struct pg_result;
+class ServerWait;
 
 // Throws DbError when a server catalogue's connection string holds a password
 // (WrongPassword: passwords come from libpq's own ~/.pgpass, service file or
@@ -17,7 +19,8 @@ void Check_Server_Catalogue(const QString& connectionString);
 // A catalogue on a PostgreSQL server, through libpq. Other workstations'
 // changes come as notifications (LISTEN), read without a round trip. A lost
 // connection fails the command it broke; the next command connects again,
-// unless a transaction was open, which must be rolled back first.
+// unless a transaction was open, which must be rolled back first. A server
+// that does not answer within a few seconds counts as lost.
 class PgConnection final : public DbConnection {
 public:
     // Connects and checks the catalogue; throws DbError ServerUnreachable,
@@ -65,9 +68,15 @@ protected:
     std::unique_ptr<DbCursor> New_Cursor(const QString& sql) override;
 
 private:
-    PgConnection(pg_conn* handle, const QString& connectionString);
-    // Connected or not: the caller reads the handle's status.
-    static std::shared_ptr<PgConnection> Connect(const QString& connectionString);
+    // answerLimitMs: how long a request waits for the server; -1, as long as it takes.
+    PgConnection(pg_conn* handle, const QString& connectionString, int answerLimitMs);
+    // Connected or not: the caller reads the handle's status. Throws
+    // ServerUnreachable when the server stays silent past the limit.
+    static std::shared_ptr<PgConnection> Connect(const QString& connectionString, int answerLimitMs);
+    void Finish_Connecting(bool again);
+    pg_result* Round_Trip(const std::function<int()>& send);
+    void Await_Result(ServerWait& wait);
+    [[noreturn]] void Give_Up(int limitMs);
     void Be_Connected();
     void Start_Session();
     void Run(const char* sql);
@@ -75,6 +84,7 @@ private:
     [[noreturn]] void Unreachable(const QString& reason) const;
 
     pg_conn* handle_;
+    int answerLimitMs_;
     int generation_ = 0;  // bumped by each reconnection: statements are prepared again
     int nextStatement_ = 0;
     long long othersChanges_ = 0;

@@ -111,6 +111,7 @@ FrmFirst::FrmFirst(MediaPlayer& player, QWidget* parent) : QWidget(parent), Play
     Wire_Editor_Keys(*this);
     Form_Load();
     Timer1->start();
+    clocksWhileServerWaits_.emplace([this] { Keep_Clocks_Going(); });
 }
 
 void FrmFirst::Build_Controls()
@@ -340,10 +341,7 @@ void FrmFirst::Keep_Playing_Song_Highlighted()
 
 void FrmFirst::Timer1_Timer()
 {
-    Tin = Player.CurrentPosition();
-    Tout = Player.Duration() - Player.CurrentPosition();
-    if (Player.PlayState() == MediaPlayer::Playing)
-        display_remaining_time();
+    Read_Clocks();
     if (Player.PlayState() == MediaPlayer::Stopped && (SetIntro == 1 || SetTilde == 1)) {
         SongDuration1 = Player.Duration();
         Rename_File();
@@ -352,6 +350,26 @@ void FrmFirst::Timer1_Timer()
     Label5->setText(QString::number(Player.OpenState()));
     Label7->setText(QString::number(Player.PlayState()));
     Show_Number(Label11, Number_Text(Player.Duration()));
+}
+
+void FrmFirst::Read_Clocks()
+{
+    Tin = Player.CurrentPosition();
+    Tout = Player.Duration() - Player.CurrentPosition();
+    if (Player.PlayState() == MediaPlayer::Playing)
+        display_remaining_time();
+}
+
+// While the catalogue waits on its server no event is handled, this
+// window's timer neither: the clocks alone go on, read and drawn at once.
+// The rest of a tick waits for the next one.
+void FrmFirst::Keep_Clocks_Going()
+{
+    if (!Timer1->isActive())
+        return;
+    Read_Clocks();
+    TxtCUpTime->repaint();
+    TxtCDnTime->repaint();
 }
 
 void FrmFirst::display_remaining_time()

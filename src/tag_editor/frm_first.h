@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/media_player.h"
+#include "store/server_wait.h"
 #include "tag_editor/drive_list.h"
 #include "tag_editor/file_list.h"
 #include "tag_editor/folder_list.h"
@@ -121,7 +122,10 @@ private:
     void Keep_Playing_Song_Highlighted();
     void Wire_Song_Shape();
     void Show_Marks_On_Waveform();
+    void Read_Clocks();
+    void Keep_Clocks_Going();
 
     std::unique_ptr<SongDecoder> shapeDecoder_;
     std::unique_ptr<SummaryCache> shapeCache_;
+    std::optional<WhileServerWaits> clocksWhileServerWaits_;
 };

@@ -1,0 +1,146 @@
+// The engine on a server that stops answering: its processes stopped with
+// SIGSTOP, as a stalled machine or a network that drops packets leaves them,
+// and on a server that ends the connection under prepared statements.
+#include "store/db_engine.h"
+
+#include "support/pg_server.h"
+#include "support/stopped_processes.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::optional<DbError> Silence_Error_Of(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const DbError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+void Expect_Unreachable(const std::optional<DbError>& error)
+{
+    ASSERT_TRUE(error.has_value()) << "the command succeeded";
+    EXPECT_EQ(error->number, ServerUnreachable) << error->message.toStdString();
+    EXPECT_TRUE(error->message.contains("cannot be reached")) << error->message.toStdString();
+}
+
+class ServerSilence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+        catalogue = server.New_Catalogue();
+        server.Run_Sql(catalogue, "INSERT INTO Main (Title, Artist) VALUES ('Alpha', 'A'), ('Beta', 'B'), "
+                                  "('Gamma', 'C')");
+        database = DBEngine::OpenDatabase(catalogue);
+        set = database->OpenRecordset("main");
+    }
+    QString Title() const { return set->Field("Title").toString(); }
+
+    PgServer& server = PgServer::Shared();
+    QString catalogue;
+    std::unique_ptr<Database> database;
+    std::unique_ptr<Recordset> set;
+};
+
+}  // namespace
+
+TEST_F(ServerSilence, ACommandOnAStoppedBackendFailsAsUnreachableAndTheNextConnectsAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Recordset&)> command;
+    };
+    const Case cases[] = {
+        {"read", [](Recordset& records) { records.MoveNext(); }},
+        {"write",
+         [](Recordset& records) {
+             records.SetField("Artist", "Typed");
+             records.Update();
+         }},
+        {"a new record set", [this](Recordset&) { database->OpenRecordset("main"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->MoveFirst();
+        ASSERT_EQ(Title(), "Alpha");
+        const QList<int> backends = Brindle_Backends(server, catalogue);
+        ASSERT_EQ(backends.size(), 1);
+        StoppedProcesses stopped(backends);
+
+        Expect_Unreachable(Silence_Error_Of([&] { c.command(*set); }));
+        EXPECT_FALSE(stopped.Continued_By_Watchdog()) << "the command waited until the server went on";
+
+        // The server itself still answers: the next command connects again
+        // while the stalled process is still stopped.
+        set->MoveFirst();
+        set->MoveNext();
+        EXPECT_EQ(Title(), "Beta");
+    }
+    EXPECT_EQ(server.Query_Sql(catalogue, "SELECT Artist FROM Main ORDER BY ID"), QStringList({"A", "B", "C"}));
+}
+
+// The whole server stopped: each reconnection, and an open, fails as well,
+// until it goes on.
+TEST(ServerStoppedWhole, CommandsReconnectionsAndOpensFailUntilItGoesOn)
+{
+    PgServer server;
+    ASSERT_TRUE(server.Running()) << server.Error().toStdString();
+    const QString catalogue = server.New_Catalogue();
+    server.Run_Sql(catalogue, "INSERT INTO Main (Title) VALUES ('Alpha'), ('Beta')");
+    auto database = DBEngine::OpenDatabase(catalogue);
+    auto set = database->OpenRecordset("main");
+    set->MoveFirst();
+
+    {
+        StoppedProcesses stopped(Brindle_Backends(server, catalogue) << Server_Process(server));
+        Expect_Unreachable(Silence_Error_Of([&] { set->MoveNext(); }));
+        Expect_Unreachable(Silence_Error_Of([&] { set->MoveNext(); }));
+        Expect_Unreachable(Silence_Error_Of([&] { DBEngine::OpenDatabase(catalogue); }));
+        EXPECT_FALSE(stopped.Continued_By_Watchdog()) << "a command waited until the server went on";
+    }
+    set->MoveFirst();
+    set->MoveNext();
+    EXPECT_EQ(set->Field("Title").toString(), "Beta");
+}
+
+// A connection ended by the server (a restart, an administrator) is made
+// again, and every statement prepared on the old one is prepared anew.
+TEST_F(ServerSilence, PreparedCommandsRunAgainAfterTheServerEndedTheConnection)
+{
+    auto commands = [&] {
+        set->MoveFirst();
+        set->MoveNext();
+        const QByteArray beta = set->Bookmark();
+        set->MoveLast();
+        set->MovePrevious();
+        EXPECT_EQ(set->Bookmark(), beta);
+        EXPECT_EQ(set->AbsolutePosition(), 1);
+        set->SetBookmark(beta);
+        set->SetField("Artist", set->Field("Artist").toString() + "+");
+        set->Update();
+        EXPECT_EQ(set->RecordCount(), 3);
+        EXPECT_TRUE(set->Find_Title_Start("gam").has_value());
+    };
+    auto every = [&] {
+        if (const auto error = Silence_Error_Of(commands)) {
+            ADD_FAILURE() << error->message.toStdString();
+        }
+    };
+    every();
+    server.Run_Sql(catalogue, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                              "datname = current_database() AND application_name = 'Brindle'");
+    // The first command may learn of the end itself.
+    const auto learnt = Silence_Error_Of([&] { set->MoveFirst(); });
+    if (learnt) {
+        EXPECT_EQ(learnt->number, ServerUnreachable) << learnt->message.toStdString();
+    }
+    every();
+    EXPECT_EQ(server.Query_Sql(catalogue, "SELECT Artist FROM Main WHERE Title = 'Beta'"), QStringList{"B++"});
+}
