@@ -50,7 +50,7 @@ private:
     bool Listed_By_Own_Name(const QString& real) const
     {
         const qsizetype slash = real.lastIndexOf(u'/');
-        return seen_.contains(slash == 0 ? QStringLiteral("/") : real.left(slash)) &&
+        return listed_.contains(slash == 0 ? QStringLiteral("/") : real.left(slash)) &&
                Matches_Sound_Pattern(QFile::encodeName(real.mid(slash + 1)).constData());
     }
 
@@ -72,17 +72,18 @@ private:
             return;
         seen_.insert(real);
         if (control_.stop)
-            return Stop();
+            return;
         if (control_.entering)
             control_.entering(shown);
-        // Checked again: listing a folder can take long, on a share that stalls.
+        // Checked again: entering a folder can take long, on a share that stalls.
         if (control_.stop)
-            return Stop();
+            return;
         FolderEntries entries;
         if (!List_Folder(shown, entries)) {
             walk.unreadable << shown;
             return;
         }
+        listed_.insert(real);
         for (const FolderEntries::Name& file : entries.files) {
             const QString path = Joined(shown, file.name);
             QString target;
@@ -105,13 +106,12 @@ private:
         }
     }
 
-    void Stop() { walk.stopped = true; }
-
     const QString rootPrefix_;
     const QString root_;
     const bool withSubfolders_;
     FolderWalkControl& control_;
-    QSet<QString> seen_;  // the folders walked, by their real names
+    QSet<QString> seen_;    // the folders walked, by their real names
+    QSet<QString> listed_;  // those of them that could be read
     QList<Linked> linkedFolders_;
     QList<Linked> linkedFiles_;
 };

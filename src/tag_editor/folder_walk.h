@@ -15,7 +15,6 @@ struct FolderWalk {
     QStringList files;        // full names, under the folder as it was given
     QStringList unreadable;   // folders that cannot be read
     QList<LinkOut> linksOut;  // links whose target lies outside the folder: left out
-    bool stopped = false;     // told to stop before the end
 };
 
 // Shared with the thread that walks.

@@ -23,7 +23,6 @@ TEST(FolderWalk, StopsBetweenFoldersOnceTold)
             control.stop = true;
     };
     const FolderWalk walk = Walk_Folder(home.path(), true, control);
-    EXPECT_TRUE(walk.stopped);
     EXPECT_EQ(entered, QStringList({home.path(), home.file("A")}));
     EXPECT_EQ(walk.files, QStringList{home.file("Top.wav")});
     EXPECT_EQ(control.found, 1);
