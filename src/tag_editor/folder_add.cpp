@@ -17,11 +17,19 @@
 #include <taglib/fileref.h>
 #include <taglib/tfilestream.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
 constexpr int Skipped_Listed = 30;
+
+std::function<void(const QString&)>& Folder_Walk_Hook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 
 QString In_Folder(const QString& folder, const QString& name)
 {
@@ -29,6 +37,11 @@ QString In_Folder(const QString& folder, const QString& name)
 }
 
 }  // namespace
+
+void Set_Folder_Walk_Hook(std::function<void(const QString& folder)> hook)
+{
+    Folder_Walk_Hook() = std::move(hook);
+}
 
 SongFile Read_Song_File(const QString& file, int currentYear)
 {
@@ -74,35 +87,47 @@ FolderAdd::FolderAdd(QString folder, bool withSubfolders, QString catalogueFile,
 {
 }
 
-FolderAdd::~FolderAdd() = default;
+// A listing still under way, held up by a share, is left to end on its own.
+FolderAdd::~FolderAdd()
+{
+    Cancel();
+}
 
 void FolderAdd::Start()
 {
     database_ = DBEngine::OpenDatabase(catalogueFile_);
     records_ = database_->OpenRecordset(QStringLiteral("Main"));
-    QSet<QString> seen;
-    List_Files(folder_, seen);
     Load_Known_Paths();
+    walkControl_ = std::make_shared<FolderWalkControl>();
+    walkControl_->entering = Folder_Walk_Hook();
+    std::packaged_task<FolderWalk()> task(
+        [folder = folder_, withSubfolders = withSubfolders_, control = walkControl_] {
+            return Walk_Folder(folder, withSubfolders, *control);
+        });
+    walk_ = task.get_future();
+    std::thread(std::move(task)).detach();
 }
 
-// A folder reached twice (a link back up the tree) is listed once.
-void FolderAdd::List_Files(const QString& folder, QSet<QString>& seen)
+bool FolderAdd::Listed()
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (seen.contains(canonical))
-        return;
-    seen.insert(canonical);
-    QStringList names;
-    if (!List_Sound_Files(folder, names)) {
+    if (!listed_ && walk_.valid() && walk_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        Take_Listing();
+    return listed_;
+}
+
+void FolderAdd::Take_Listing()
+{
+    FolderWalk walk = walk_.get();
+    files_ = std::move(walk.files);
+    for (const QString& folder : walk.unreadable)
         skipped_.append({folder, QStringLiteral("the folder cannot be read")});
-        return;
-    }
-    for (const QString& name : names)
-        files_ << In_Folder(folder, name);
-    QStringList subfolders;
-    if (withSubfolders_ && List_Subfolders(folder, subfolders))
-        for (const QString& name : subfolders)
-            List_Files(In_Folder(folder, name), seen);
+    linksOut_ = std::move(walk.linksOut);
+    listed_ = true;
+}
+
+int FolderAdd::Found() const
+{
+    return walkControl_ ? walkControl_->found.load() : 0;
 }
 
 // One read of the names under the folder: by the PathFilename index where the
@@ -120,12 +145,16 @@ void FolderAdd::Load_Known_Paths()
 
 bool FolderAdd::Next_Batch()
 {
-    if (!stopped_.isEmpty() || next_ >= files_.size())
+    if (!stopped_.isEmpty())
         return false;
     if (cancelled_) {
         stopped_ = QStringLiteral("Cancelled. What was added before stays in the catalogue.");
         return false;
     }
+    if (!Listed() && walk_.valid())
+        Take_Listing();
+    if (next_ >= files_.size())
+        return false;
     QList<Song> songs;
     const int end = std::min<int>(next_ + Batch_Size, int(files_.size()));
     int i = next_;
@@ -209,6 +238,8 @@ void FolderAdd::Store(const QList<Song>& songs)
 void FolderAdd::Cancel()
 {
     cancelled_ = true;
+    if (walkControl_)
+        walkControl_->stop = true;
 }
 
 QString FolderAdd::Summary() const
@@ -218,16 +249,23 @@ QString FolderAdd::Summary() const
     if (added_ > 0)
         text += QStringLiteral(", %1 of them with the artist from their tags").arg(artistsFromTags_);
     text += QStringLiteral(", %1 already in the catalogue, %2 not added").arg(already_).arg(skipped_.size());
-    if (skipped_.isEmpty())
+    if (linksOut_.size() == 1)
+        text += QStringLiteral(", 1 link out of the folder left out");
+    else if (linksOut_.size() > 1)
+        text += QStringLiteral(", %1 links out of the folder left out").arg(linksOut_.size());
+    QList<Skip> named = skipped_;
+    for (const FolderWalk::LinkOut& link : linksOut_)
+        named.append({link.link, QStringLiteral("it leads out of the folder, to %1").arg(link.target)});
+    if (named.isEmpty())
         return text;
     text += u':';
     const QString base = In_Folder(folder_, {});
-    for (qsizetype i = 0; i < std::min<qsizetype>(skipped_.size(), Skipped_Listed); ++i) {
-        const QString& file = skipped_[i].file;
+    for (qsizetype i = 0; i < std::min<qsizetype>(named.size(), Skipped_Listed); ++i) {
+        const QString& file = named[i].file;
         text += u'\n' + (file.startsWith(base) ? file.mid(base.size()) : file) + QStringLiteral(": ") +
-                skipped_[i].reason;
+                named[i].reason;
     }
-    if (skipped_.size() > Skipped_Listed)
-        text += QStringLiteral("\n… and %1 more").arg(skipped_.size() - Skipped_Listed);
+    if (named.size() > Skipped_Listed)
+        text += QStringLiteral("\n… and %1 more").arg(named.size() - Skipped_Listed);
     return text;
 }

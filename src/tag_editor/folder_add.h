@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tag_editor/folder_walk.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/song_tags.h"
 
@@ -7,6 +8,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <future>
 #include <memory>
 
 class Database;
@@ -17,8 +20,11 @@ class Recordset;
 // record per file whose full name no record holds yet, its length read from
 // the file's header and its artist and year from its tag; a file whose marks
 // cannot fit that length is left out.
-// Driven batch by batch (the progress window does it); each batch is one
-// transaction, so what was stored stays when the add stops.
+// Files reached through links that lead out of the folder are left out.
+// The files are listed on a thread of their own, so a slow share holds
+// neither the progress window nor Cancel; then the add is driven batch by
+// batch (the progress window does it); each batch is one transaction, so
+// what was stored stays when the add stops.
 class FolderAdd {
 public:
     static constexpr int Batch_Size = 100;
@@ -31,13 +37,18 @@ public:
     FolderAdd(QString folder, bool withSubfolders, QString catalogueFile, int currentYear);
     ~FolderAdd();
 
-    // Opens the catalogue and lists the files. Throws DbError when the
-    // catalogue can't be opened: nothing is added then.
+    // Opens the catalogue and starts listing the files. Throws DbError when
+    // the catalogue can't be opened: nothing is added then.
     void Start();
-    // Reads and stores the next batch. Returns false once every file is dealt
-    // with or the add stopped (Stopped() says why).
+    // True once the files are listed (Total() holds their number); never waits.
+    bool Listed();
+    // The files found so far while listing.
+    int Found() const;
+    // Reads and stores the next batch, first waiting for the listing to end.
+    // Returns false once every file is dealt with or the add stopped
+    // (Stopped() says why).
     bool Next_Batch();
-    // Stops before the next batch.
+    // Stops the listing, or before the next batch.
     void Cancel();
 
     int Total() const { return int(files_.size()); }
@@ -49,7 +60,8 @@ public:
     // Why the add stopped before the end; empty when it went to the end.
     QString Stopped() const { return stopped_; }
     // "412 added, 37 already in the catalogue, 3 not added", after why it
-    // stopped early, and followed by the files not added and why.
+    // stopped early, and followed by the files not added and why; the links
+    // leading out of the folder are counted and named likewise.
     QString Summary() const;
 
 private:
@@ -60,7 +72,7 @@ private:
         SongTags tags;
     };
 
-    void List_Files(const QString& folder, QSet<QString>& seen);
+    void Take_Listing();
     void Load_Known_Paths();
     void Store(const QList<Song>& songs);
 
@@ -70,7 +82,11 @@ private:
     int currentYear_;
     std::unique_ptr<Database> database_;
     std::unique_ptr<Recordset> records_;
+    std::shared_ptr<FolderWalkControl> walkControl_;
+    std::future<FolderWalk> walk_;
+    bool listed_ = false;
     QStringList files_;
+    QList<FolderWalk::LinkOut> linksOut_;
     QSet<QString> known_;  // full names that records hold
     int next_ = 0;
     int added_ = 0;
@@ -80,6 +96,10 @@ private:
     QString stopped_;
     bool cancelled_ = false;
 };
+
+// Called on the listing's thread as it enters each folder of a folder add:
+// lets a test hold the listing as a share that stops answering would.
+void Set_Folder_Walk_Hook(std::function<void(const QString& folder)> hook);
 
 // The length in seconds from a sound file's header (no playback), or the
 // reason it can't be had, in plain words; and what its tag tells. The file is

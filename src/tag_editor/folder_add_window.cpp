@@ -26,7 +26,6 @@ FolderAddWindow* FolderAddWindow::Run(QWidget* parent, const QString& folder, bo
     window->setWindowTitle(withSubfolders ? tr("Adding the songs of %1 and its subfolders").arg(folder)
                                           : tr("Adding the songs of %1").arg(folder));
     window->show();
-    QTimer::singleShot(0, window, &FolderAddWindow::Step);
     return window;
 }
 
@@ -38,13 +37,17 @@ FolderAddWindow::FolderAddWindow(QWidget* parent, std::unique_ptr<FolderAdd> add
     auto* layout = new QVBoxLayout(this);
     count = new QLabel(this);
     bar_ = new QProgressBar(this);
-    bar_->setRange(0, std::max(1, add_->Total()));
+    bar_->setRange(0, 0);  // busy until the files are counted
     cancel = new QPushButton(tr("Cancel"), this);
     layout->addWidget(count);
     layout->addWidget(bar_);
     layout->addWidget(cancel, 0, Qt::AlignRight);
     connect(cancel, &QPushButton::clicked, this, &FolderAddWindow::reject);
-    Show_Count();
+    count->setText(tr("Listing the files…"));
+    listing_ = new QTimer(this);
+    listing_->setInterval(50);
+    connect(listing_, &QTimer::timeout, this, &FolderAddWindow::Wait_For_Listing);
+    listing_->start();
 }
 
 FolderAddWindow::~FolderAddWindow() = default;
@@ -54,6 +57,23 @@ void FolderAddWindow::reject()
     add_->Cancel();
     cancel->setEnabled(false);
     count->setText(tr("Cancelling…"));
+    // A listing held up by a share is not waited for.
+    if (listing_->isActive()) {
+        listing_->stop();
+        QTimer::singleShot(0, this, &FolderAddWindow::Step);
+    }
+}
+
+void FolderAddWindow::Wait_For_Listing()
+{
+    if (!add_->Listed()) {
+        count->setText(tr("Listing the files… %1 found").arg(add_->Found()));
+        return;
+    }
+    listing_->stop();
+    bar_->setRange(0, std::max(1, add_->Total()));
+    Show_Count();
+    Step();
 }
 
 void FolderAddWindow::Show_Count()

@@ -7,10 +7,11 @@ class FolderAdd;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The progress of adding a folder's songs to the catalogue: a count and
-// Cancel. It runs the add batch by batch from the event loop, then closes
-// and shows one summary.
+// Cancel. It is up while the files are listed, then runs the add batch by
+// batch from the event loop, then closes and shows one summary.
 class FolderAddWindow : public QDialog {
     Q_OBJECT
 public:
@@ -27,9 +28,11 @@ protected:
 
 private:
     FolderAddWindow(QWidget* parent, std::unique_ptr<FolderAdd> add);
+    void Wait_For_Listing();
     void Step();
     void Show_Count();
 
     std::unique_ptr<FolderAdd> add_;
     QProgressBar* bar_ = nullptr;
+    QTimer* listing_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,3 +14,15 @@ bool List_Sound_Files(const QString& folder, QStringList& names);
 
 // The subfolders of a folder, sorted the same way; false when unreadable.
 bool List_Subfolders(const QString& folder, QStringList& names);
+
+// One read of a folder: its sound files and its subfolders, each sorted the
+// same way; `link` marks a name that is a symbolic link.
+struct FolderEntries {
+    struct Name {
+        QString name;
+        bool link = false;
+    };
+    QList<Name> files;
+    QList<Name> subfolders;
+};
+bool List_Folder(const QString& folder, FolderEntries& entries);

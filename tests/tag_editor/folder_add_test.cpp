@@ -17,13 +17,54 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
+
+// Holds a folder add's listing where it is until released.
+class FolderAddWalkGate {
+public:
+    void Hold()
+    {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        // Let go in the end, so a listing that is waited for still ends.
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+        held_ = false;
+    }
+    bool Wait_Held()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
+    }
+    bool Held()
+    {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
 
 class FolderAddTest : public ::testing::Test {
 protected:
@@ -89,9 +130,9 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
 
     FolderAdd add(music, false, Catalogue(), 2003);
     add.Start();
-    EXPECT_EQ(add.Total(), 6);
     while (add.Next_Batch()) {
     }
+    EXPECT_EQ(add.Total(), 6);
     EXPECT_EQ(add.Stopped(), "");
     EXPECT_EQ(add.Added(), 4);
     EXPECT_EQ(add.Already(), 0);
@@ -169,9 +210,9 @@ TEST_F(FolderAddTest, ALargeFolderIsAddedWhole)
 
     FolderAdd add(music, false, Catalogue(), 2003);
     add.Start();
-    EXPECT_EQ(add.Total(), count);
     while (add.Next_Batch()) {
     }
+    EXPECT_EQ(add.Total(), count);
     EXPECT_EQ(add.Stopped(), "");
     EXPECT_EQ(add.Added(), count);
     EXPECT_TRUE(add.Skipped().isEmpty());
@@ -185,6 +226,65 @@ TEST_F(FolderAddTest, ALargeFolderIsAddedWhole)
     EXPECT_EQ(again.Added(), 0);
     EXPECT_EQ(again.Already(), count);
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT count(*) FROM Main"), QStringList{QString::number(count)});
+}
+
+// A station's tree, Station/{Music/{Top.wav, Pop/, Rock/}, Jingles/, Private/},
+// with one link in it per case; the songs of Music and its subfolders are
+// added. A link leading out of Music is left out and named; one leading to a
+// folder or file inside adds nothing twice, and the songs keep their own names.
+TEST_F(FolderAddTest, LinksLeadingOutOfTheFolderAreLeftOutAndNamed)
+{
+    const struct {
+        const char* link;    // made in Station
+        const char* target;  // as the link holds it
+        const char* chosen;  // the folder added, in Station
+        bool out;
+        QStringList stored;  // under the chosen folder
+    } cases[] = {
+        {"Music/Rock/up", "../..", "Music", true, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Rock/jingles", "../../Jingles", "Music", true, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Rock/Voicemail.wav", "../../Private/voicemail.wav", "Music", true,
+         {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Best", "/", "Music", true, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Aaa", "Rock", "Music", false, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Rock/again", "..", "Music", false, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Rock/Favourite.wav", "../Top.wav", "Music", false, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+        {"Music/Rock/Pop Too.wav", "../Pop/Pop Song.wav", "Music/Rock", true, {"Rock Song.wav"}},
+        {"Music/Rock/Take.wav", "../Pop/take1.raw", "Music", false,
+         {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Rock/Take.wav", "Top.wav"}},
+        {"Studio", "Music", "Studio", false, {"Pop/Pop Song.wav", "Rock/Rock Song.wav", "Top.wav"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+        const QString station = home.file(QString("station%1").arg(++n));
+        const QString catalogue = Make_Catalogue(station + ".mdb");
+        for (const char* name : {"Music/Top.wav", "Music/Pop/Pop Song.wav", "Music/Rock/Rock Song.wav",
+                                 "Music/Pop/take1.raw", "Jingles/Jingle.wav", "Private/voicemail.wav"}) {
+            QDir().mkpath(QFileInfo(station + '/' + name).path());
+            QFile file(station + '/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(Make_Wav(0.05));
+        }
+        ASSERT_TRUE(QFile::link(c.target, station + '/' + c.link));
+        const QString chosen = station + '/' + c.chosen;
+
+        FolderAdd add(chosen, true, catalogue, 2003);
+        add.Start();
+        while (add.Next_Batch()) {
+        }
+        QStringList expected;
+        for (const QString& name : c.stored)
+            expected << chosen + '/' + name;
+        EXPECT_EQ(Query_Sql(catalogue, "SELECT PathFilename FROM Main ORDER BY PathFilename").join('\n'),
+                  expected.join('\n'));
+        EXPECT_EQ(add.Skipped().size(), 0);
+        const QString summary = add.Summary();
+        const QString named = QString("\n%1: it leads out of the folder, to ")
+                                  .arg(QString(c.link).mid(qsizetype(strlen(c.chosen)) + 1));
+        EXPECT_EQ(summary.contains(", 1 link out of the folder left out:"), c.out) << qPrintable(summary);
+        EXPECT_EQ(summary.contains(named), c.out) << qPrintable(summary);
+    }
 }
 
 TEST_F(FolderAddTest, CancelKeepsTheBatchesStored)
@@ -309,6 +409,35 @@ TEST_F(FolderAddTest, TheProgressWindowsCancelStopsBeforeTheNextBatch)
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 20000));
     EXPECT_EQ(messages[0].text, "Cancelled. What was added before stays in the catalogue.\n"
                                 "0 added, 0 already in the catalogue, 0 not added");
+    EXPECT_TRUE(Stored("Title").isEmpty());
+}
+
+// A listing that stalls, as on a share that stops answering: the progress
+// window is up while it waits, and Cancel ends the add there and then, with
+// nothing added.
+TEST_F(FolderAddTest, CancelEndsAListingThatStalls)
+{
+    Make_Catalogue(Catalogue());
+    Song("Top.wav");
+    Song("Sub/Inner.wav");
+    const auto gate = std::make_shared<FolderAddWalkGate>();
+    Set_Folder_Walk_Hook([gate](const QString&) { gate->Hold(); });
+
+    const QPointer<FolderAddWindow> window = FolderAddWindow::Run(nullptr, music, true);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(gate->Wait_Held());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->count->text().startsWith("Listing the files…")) << qPrintable(window->count->text());
+    window->cancel->click();
+    const bool summed = QTest::qWaitFor([&] { return messages.size() == 1; }, 20000);
+    const bool heldThrough = gate->Held();
+    gate->Release();
+    Set_Folder_Walk_Hook({});
+    ASSERT_TRUE(summed);
+    EXPECT_TRUE(heldThrough);
+    EXPECT_EQ(messages[0].text, "Cancelled. What was added before stays in the catalogue.\n"
+                                "0 added, 0 already in the catalogue, 0 not added");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 20000));
     EXPECT_TRUE(Stored("Title").isEmpty());
 }
 
