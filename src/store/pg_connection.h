@@ -31,6 +31,7 @@ public:
     ~PgConnection() override;
 
     pg_conn* Handle() const { return handle_; }
+    QString Place() const override;
     ChangeStamp Changes() override;
 
     QString Title_Key() const override;
@@ -46,6 +47,8 @@ public:
     void Rollback() override;
     void Begin_Snapshot() override;
     void End_Snapshot() override;
+    bool Reply_May_Be_Lost() override;
+    QString Reserve_Id() const override;
 
     QList<Field> Main_Fields() override;
     std::optional<QString> Main_Index(const QString& name) override;
