@@ -113,14 +113,16 @@ public:
     // Whether a write about to be made may be stored though its reply is
     // lost: on a server, outside a transaction (whose writes a lost
     // connection takes with it). The connection is then made again first if
-    // it was lost (DbError when it cannot), so that a write failing after
-    // this was surely sent. A file answers false.
+    // it was lost (DbError when it cannot). A file answers false.
     virtual bool Reply_May_Be_Lost() { return false; }
     // SQL giving an ID that no other record takes, for a record to be added
     // under it, so that the record can be looked for when the reply to its
     // insert is lost; NULL where the table gives none. Asked only where
     // Reply_May_Be_Lost.
     virtual QString Reserve_Id() const { return {}; }
+    // How many commands were sent to a server, so that a write that failed
+    // can tell whether it left at all.
+    virtual long long Commands_Sent() const { return 0; }
 
     // The names of table Main's fields with their declared types, in table order.
     struct Field {

@@ -263,6 +263,7 @@ PGresult* PgConnection::Execute(const QByteArray& name, const QByteArray& sql, i
         texts.push_back(value ? value->constData() : nullptr);
         lengths.push_back(value ? int(value->size()) : 0);
     }
+    ++commandsSent_;
     PGresult* result = PQexecPrepared(handle_, name.constData(), int(texts.size()), texts.data(), lengths.data(),
                                       nullptr, 0);
     const ExecStatusType status = PQresultStatus(result);
@@ -419,6 +420,9 @@ bool PgConnection::Reply_May_Be_Lost()
 {
     if (inTransaction_)
         return false;
+    // A connection that the server closed meanwhile is known lost once read.
+    if (PQstatus(handle_) == CONNECTION_OK)
+        PQconsumeInput(handle_);
     Be_Connected();
     return true;
 }

@@ -49,6 +49,7 @@ public:
     void End_Snapshot() override;
     bool Reply_May_Be_Lost() override;
     QString Reserve_Id() const override;
+    long long Commands_Sent() const override { return commandsSent_; }
 
     QList<Field> Main_Fields() override;
     std::optional<QString> Main_Index(const QString& name) override;
@@ -82,6 +83,7 @@ private:
     int nextStatement_ = 0;
     long long othersChanges_ = 0;
     long long ownChanges_ = 0;
+    long long commandsSent_ = 0;
     bool inTransaction_ = false;
     bool ownSnapshot_ = false;
 };

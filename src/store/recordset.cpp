@@ -219,14 +219,15 @@ qint64 Recordset::Insert_Pending(bool replyMayBeLost)
         statement.Bind(i + 1, values[i]);
     // No row back: the ID is taken already, by this record sent before.
     qint64 stored = id.value_or(0);
+    const long long sent = connection_->Commands_Sent();
     try {
         if (statement.Step())
             stored = statement.Integer(0);
         statement.Run();
     } catch (const DbError& error) {
-        if (!id || error.number != ServerUnreachable)
+        if (!id || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
             throw;
-        unsureInsert_ = UnsureInsert{*id, *pending_};
+        unsureInsert_ = UnsureInsert{id.value(), *pending_};
         throw Reply_Lost(error);
     }
     unsureInsert_.reset();
@@ -308,12 +309,13 @@ bool Recordset::Store_Edits_Over(const Row& read, bool replyMayBeLost)
         QStringLiteral("UPDATE Main SET %1 WHERE %2 RETURNING ID").arg(assignments.join(u", "), unchanged));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
+    const long long sent = connection_->Commands_Sent();
     try {
         const bool stored = statement.Step();
         statement.Run();
         return stored;
     } catch (const DbError& error) {
-        if (!replyMayBeLost || error.number != ServerUnreachable)
+        if (!replyMayBeLost || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
             throw;
         Row written = read;
         for (const auto& [field, value] : edits_)
