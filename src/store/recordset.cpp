@@ -195,9 +195,9 @@ QVariant Recordset::Field(const QString& name) const
 qint64 Recordset::Insert_Pending(bool replyMayBeLost)
 {
     const bool again = unsureInsert_ && unsureInsert_->values == *pending_;
-    const std::optional<qint64> id = !replyMayBeLost ? std::nullopt
-                                     : again         ? std::optional(unsureInsert_->id)
-                                                     : Reserved_Id();
+    std::optional<qint64> id;
+    if (replyMayBeLost)
+        id = again ? unsureInsert_->id : Reserved_Id();
     QStringList names, places;
     QVariantList values;
     if (id) {
