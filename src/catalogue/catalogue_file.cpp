@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "store/db_error.h"
+#include "store/pg_connection.h"
 
 namespace {
 
@@ -53,19 +55,63 @@ QString Settings_File_Name()
 
 QString Catalogue_Name()
 {
-    QFile settings(Settings_File_Name());
-    if (settings.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!settings.atEnd()) {
-            const QString line = QString::fromUtf8(settings.readLine()).trimmed();
-            if (line.startsWith(u'#'))
-                continue;
-            const QString key = line.section(u'=', 0, 0).trimmed();
-            const QString value = line.section(u'=', 1).trimmed();
-            if (key == QLatin1String("catalogue") && !value.isEmpty())
-                return value;
+    const QString catalogue = Read_Settings(Settings_File_Name()).catalogue;
+    return catalogue.isEmpty() ? Catalogue_File_Name() : catalogue;
+}
+
+Settings Read_Settings(const QString& settingsFile)
+{
+    static const QRegularExpression plainKey(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    Settings settings;
+    QFile file(settingsFile);
+    if (!file.exists())
+        return settings;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        settings.problems << QStringLiteral("it cannot be read (%1), so it names no catalogue.").arg(file.errorString());
+        return settings;
+    }
+    int catalogueLine = 0;
+    for (int number = 1; !file.atEnd(); ++number) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        const QString value = line.section(u'=', 1).trimmed();
+        const QString where = QStringLiteral("line %1: ").arg(number);
+        if (!line.contains(u'=') || !plainKey.match(key).hasMatch()) {
+            settings.problems << where + QStringLiteral("not of the form key=value, and ignored.");
+        } else if (key.compare(QLatin1String("catalogue"), Qt::CaseInsensitive) != 0) {
+            settings.problems << where + QStringLiteral("\"%1\" is not a setting (the one setting is catalogue=), and is ignored.")
+                                             .arg(key);
+        } else if (catalogueLine != 0) {
+            settings.problems << where + QStringLiteral("a second catalogue line, ignored: the one on line %1 is used.")
+                                             .arg(catalogueLine);
+        } else {
+            catalogueLine = number;
+            settings.catalogue = value;
         }
     }
-    return Catalogue_File_Name();
+    // From the settings' folder: the same catalogue from the menu and from a terminal.
+    if (!settings.catalogue.isEmpty() && !Is_Server_Catalogue(settings.catalogue)
+        && QDir::isRelativePath(settings.catalogue))
+        settings.catalogue = QDir::cleanPath(QFileInfo(settingsFile).dir().absoluteFilePath(settings.catalogue));
+    return settings;
+}
+
+QString Untold_Settings_Problems()
+{
+    static QStringList told;
+    const QString file = Settings_File_Name();
+    QStringList untold;
+    for (const QString& problem : Read_Settings(file).problems) {
+        if (told.contains(file + problem))
+            continue;
+        told << file + problem;
+        untold << problem;
+    }
+    if (untold.isEmpty())
+        return {};
+    return QStringLiteral("The settings file %1:\n%2").arg(file, untold.join(u'\n'));
 }
 
 QString Catalogue_File_For(const QString& programFolder)

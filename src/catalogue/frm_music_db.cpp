@@ -141,7 +141,10 @@ void frmMusicDB::Show_Caption()
     captionStamp_ = records.Stamp();
     const long long place = records.AbsolutePosition() + 1;
     datPrimaryRS->setCaption("Record: " + QString::number(place));
-    datPrimaryRS->setToolTip(QStringLiteral("Record %1 of %2").arg(place).arg(records.RecordCount()));
+    datPrimaryRS->setToolTip(QStringLiteral("Record %1 of %2\nCatalogue: %3")
+                                 .arg(place)
+                                 .arg(records.RecordCount())
+                                 .arg(cataloguePlace_));
 }
 
 frmMusicDB::~frmMusicDB() = default;
@@ -194,11 +197,15 @@ void frmMusicDB::Wire_Events()
 void frmMusicDB::Form_Load()
 {
     Fill_Lists();
+    if (const QString problems = Untold_Settings_Problems(); !problems.isEmpty())
+        Show_Message(this, problems);
     const QString catalogue = Catalogue_Name();
     datPrimaryRS->setDatabaseName(catalogue);
     try {
         Place_Catalogue_File(catalogue);
-        recset = DBEngine::OpenDatabase(catalogue)->OpenRecordset("main");
+        const std::unique_ptr<Database> database = DBEngine::OpenDatabase(catalogue);
+        cataloguePlace_ = database->Connection().Place();
+        recset = database->OpenRecordset("main");
         datPrimaryRS->Refresh();
         if (datPrimaryRS->Recordset().RecordCount() > 0)
             datPrimaryRS->Recordset().MoveLast();
@@ -317,7 +324,10 @@ void frmMusicDB::cmdAdd_Click()
             throw;
         }
     } catch (const DbError& error) {
-        Show_Message(this, "The record was not added.\n" + error.message);
+        Show_Message(this, error.number == ReplyLost
+                               ? "The record may have been added. Press Add again once the server answers: "
+                                 "it is not added twice.\n" + error.message
+                               : "The record was not added.\n" + error.message);
         return;
     }
     try {
@@ -350,7 +360,10 @@ void frmMusicDB::cmdUpdate_Click()
     } catch (const DbError& error) {
         if (!Nothing_To_Act_On(error)) {
             // Going on would show the stored record in place of what was typed.
-            Show_Message(this, "The record was not stored.\n" + error.message);
+            Show_Message(this, error.number == ReplyLost
+                                   ? "The record may have been stored. Press Update again once the server "
+                                     "answers: it is not stored twice.\n" + error.message
+                                   : "The record was not stored.\n" + error.message);
             return;
         }
     }

@@ -136,6 +136,7 @@ private:
     void Refresh_And_Move_Last();
 
     std::unique_ptr<Recordset> recset;
+    QString cataloguePlace_;  // which catalogue is open, for the operator
     ChangeStamp captionStamp_;  // the catalogue as the caption's place was counted
     QElapsedTimer sinceCaption_;   // since others' changes were last followed
     qint64 captionCostMs_ = 0;     // what following them cost then

@@ -76,6 +76,9 @@ public:
     // The catalogue as the operator knows it: the file's name, or the
     // server's connection string without any password.
     const QString& FileName() const { return name_; }
+    // Where the catalogue is, for the operator to see which one is open: the
+    // file's full name, or the database and its server. Never a password.
+    virtual QString Place() const { return name_; }
     DbStatement Prepare(const QString& sql);
     virtual ChangeStamp Changes() = 0;
 
@@ -106,6 +109,20 @@ public:
     // program writes; nested inside a transaction they are that one's.
     virtual void Begin_Snapshot() = 0;
     virtual void End_Snapshot() = 0;
+
+    // Whether a write about to be made may be stored though its reply is
+    // lost: on a server, outside a transaction (whose writes a lost
+    // connection takes with it). The connection is then made again first if
+    // it was lost (DbError when it cannot). A file answers false.
+    virtual bool Reply_May_Be_Lost() { return false; }
+    // SQL giving an ID that no other record takes, for a record to be added
+    // under it, so that the record can be looked for when the reply to its
+    // insert is lost; NULL where the table gives none. Asked only where
+    // Reply_May_Be_Lost.
+    virtual QString Reserve_Id() const { return {}; }
+    // How many commands were sent to a server, so that a write that failed
+    // can tell whether it left at all.
+    virtual long long Commands_Sent() const { return 0; }
 
     // The names of table Main's fields with their declared types, in table order.
     struct Field {

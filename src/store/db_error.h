@@ -24,6 +24,7 @@ enum DbErrorNumber : int {
     CatalogueReadOnly = 3051,    // the file (or its folder) cannot be written
     TableNotFound = 3078,        // no table Main, or a record source naming another
     ServerUnreachable = 3151,    // the catalogue server cannot be reached
+    ReplyLost = 3157,            // the server's reply to a change was lost: it may have been stored
     InvalidBookmark = 3159,      // no record with that bookmark
     RecordDeleted = 3167,        // the current record is deleted
     RecordChanged = 3197,        // another program changed the record since it was read

@@ -359,6 +359,7 @@ PGresult* PgConnection::Execute(const QByteArray& name, const QByteArray& sql, i
         texts.push_back(value ? value->constData() : nullptr);
         lengths.push_back(value ? int(value->size()) : 0);
     }
+    ++commandsSent_;
     PGresult* result = Round_Trip([&] {
         return PQsendQueryPrepared(handle_, name.constData(), int(texts.size()), texts.data(), lengths.data(),
                                    nullptr, 0);
@@ -507,6 +508,32 @@ void PgConnection::End_Snapshot()
         Rollback();
         throw;
     }
+}
+
+// As connected, the defaults of libpq and its environment filled in.
+QString PgConnection::Place() const
+{
+    const QString port = QString::fromUtf8(PQport(handle_));
+    return QStringLiteral("database %1 on the server %2%3")
+        .arg(QString::fromUtf8(PQdb(handle_)), QString::fromUtf8(PQhost(handle_)),
+             port.isEmpty() || port == QLatin1String("5432") ? QString() : ", port " + port);
+}
+
+bool PgConnection::Reply_May_Be_Lost()
+{
+    if (inTransaction_)
+        return false;
+    // A connection that the server closed meanwhile is known lost once read.
+    if (PQstatus(handle_) == CONNECTION_OK)
+        PQconsumeInput(handle_);
+    Be_Connected();
+    return true;
+}
+
+// The identity's own sequence, which the table's default takes from too.
+QString PgConnection::Reserve_Id() const
+{
+    return QStringLiteral("SELECT nextval(pg_get_serial_sequence('main', 'id'))");
 }
 
 QList<DbConnection::Field> PgConnection::Main_Fields()

@@ -34,6 +34,7 @@ public:
     ~PgConnection() override;
 
     pg_conn* Handle() const { return handle_; }
+    QString Place() const override;
     ChangeStamp Changes() override;
 
     QString Title_Key() const override;
@@ -49,6 +50,9 @@ public:
     void Rollback() override;
     void Begin_Snapshot() override;
     void End_Snapshot() override;
+    bool Reply_May_Be_Lost() override;
+    QString Reserve_Id() const override;
+    long long Commands_Sent() const override { return commandsSent_; }
 
     QList<Field> Main_Fields() override;
     std::optional<QString> Main_Index(const QString& name) override;
@@ -89,6 +93,7 @@ private:
     int nextStatement_ = 0;
     long long othersChanges_ = 0;
     long long ownChanges_ = 0;
+    long long commandsSent_ = 0;
     bool inTransaction_ = false;
     bool ownSnapshot_ = false;
 };

@@ -12,6 +12,12 @@ namespace {
 // nearest checkpoint.
 constexpr long long Checkpoint_Spacing = 1024;
 
+// A write sent on a connection that was there, whose reply never came.
+DbError Reply_Lost(const DbError& unreachable)
+{
+    return {ReplyLost, unreachable.message + QStringLiteral(" The reply to the change was lost: it may have been stored.")};
+}
+
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList fieldNames,
@@ -190,35 +196,73 @@ QVariant Recordset::Field_As_Read(const QString& name) const
     return row_[field + 1];
 }
 
-qint64 Recordset::Insert_Pending()
+// Where a reply may be lost, the record is sent under an ID taken before.
+// The same record sent again after a lost reply takes the same ID: when the
+// first one was stored, it is found there and not stored twice.
+qint64 Recordset::Insert_Pending(bool replyMayBeLost)
 {
+    const bool again = unsureInsert_ && unsureInsert_->values == *pending_;
+    std::optional<qint64> id;
+    if (replyMayBeLost)
+        id = again ? unsureInsert_->id : Reserved_Id();
     QStringList names, places;
     QVariantList values;
+    if (id) {
+        names << QStringLiteral("ID");
+        places << QStringLiteral("?1");
+        values << *id;
+    }
     for (const auto& [field, value] : *pending_) {
         names << Sql_Name(fieldNames_[field]);
         places << QStringLiteral("?%1").arg(values.size() + 1);
         values << value;
     }
-    const QString sql = names.isEmpty()
-        ? QStringLiteral("INSERT INTO Main DEFAULT VALUES RETURNING ID")
-        : QStringLiteral("INSERT INTO Main (%1) VALUES (%2) RETURNING ID").arg(names.join(u", "), places.join(u", "));
-    auto statement = connection_->Prepare(sql);
+    const QString into = names.isEmpty()
+        ? QStringLiteral("DEFAULT VALUES")
+        : QStringLiteral("(%1) VALUES (%2)").arg(names.join(u", "), places.join(u", "));
+    auto statement = connection_->Prepare(QStringLiteral("INSERT INTO Main %1%2 RETURNING ID")
+                                              .arg(into, id ? QStringLiteral(" ON CONFLICT (ID) DO NOTHING") : QString()));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
+    // No row back: the ID is taken already, by this record sent before.
+    qint64 stored = id.value_or(0);
+    const long long sent = connection_->Commands_Sent();
+    try {
+        if (statement.Step())
+            stored = statement.Integer(0);
+        statement.Run();
+    } catch (const DbError& error) {
+        if (!id || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
+            throw;
+        unsureInsert_ = UnsureInsert{id.value(), *pending_};
+        throw Reply_Lost(error);
+    }
+    unsureInsert_.reset();
+    return stored;
+}
+
+std::optional<qint64> Recordset::Reserved_Id() const
+{
+    auto statement = connection_->Prepare(connection_->Reserve_Id());
     statement.Step();
-    const qint64 id = statement.Integer(0);
-    statement.Run();
-    return id;
+    const QVariant id = statement.Column(0);
+    return id.isNull() ? std::nullopt : std::optional(id.toLongLong());
 }
 
 // Each field as it was read, so that a record another program changed
 // meanwhile is left alone: the terms and their values from ?first on.
 QString Recordset::Unchanged_Since_Read(int first, QVariantList& values) const
 {
+    return Same_Record(row_, first, values);
+}
+
+// The record holds exactly `row`.
+QString Recordset::Same_Record(const Row& row, int first, QVariantList& values) const
+{
     QStringList terms{QStringLiteral("ID = ?%1").arg(first)};
-    values << row_[0];
+    values << row[0];
     for (int field = 0; field < fieldNames_.size(); ++field) {
-        values << row_[field + 1];
+        values << row[field + 1];
         terms << connection_->Same_Value(Sql_Name(fieldNames_[field]), QStringLiteral("?%1").arg(first + field + 1));
     }
     return terms.join(QStringLiteral(" AND "));
@@ -244,7 +288,22 @@ void Recordset::Refuse_Changed_Record(bool deleting)
                                                      "Refresh to see the record as stored."))};
 }
 
-void Recordset::Update_Current()
+// A record that our own write, whose reply was lost, changed since it was
+// read is no other program's change: the edits are stored over it.
+void Recordset::Update_Current(bool replyMayBeLost)
+{
+    const std::optional<Row> ours =
+        unsureUpdate_ && (*unsureUpdate_)[0] == row_[0] ? unsureUpdate_ : std::nullopt;
+    bool stored = Store_Edits_Over(row_, replyMayBeLost);
+    if (!stored && ours)
+        stored = Store_Edits_Over(*ours, replyMayBeLost);
+    unsureUpdate_.reset();
+    if (!stored)
+        Refuse_Changed_Record(false);
+}
+
+// The edits, stored only when the record still holds `read`.
+bool Recordset::Store_Edits_Over(const Row& read, bool replyMayBeLost)
 {
     QStringList assignments;
     QVariantList values;
@@ -252,23 +311,36 @@ void Recordset::Update_Current()
         values << value;
         assignments << QStringLiteral("%1 = ?%2").arg(Sql_Name(fieldNames_[field])).arg(values.size());
     }
-    const QString unchanged = Unchanged_Since_Read(int(values.size()) + 1, values);
+    const QString unchanged = Same_Record(read, int(values.size()) + 1, values);
     auto statement = connection_->Prepare(
         QStringLiteral("UPDATE Main SET %1 WHERE %2 RETURNING ID").arg(assignments.join(u", "), unchanged));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
-    const bool stored = statement.Step();
-    statement.Run();
-    if (!stored)
-        Refuse_Changed_Record(false);
+    const long long sent = connection_->Commands_Sent();
+    try {
+        const bool stored = statement.Step();
+        statement.Run();
+        return stored;
+    } catch (const DbError& error) {
+        if (!replyMayBeLost || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
+            throw;
+        Row written = read;
+        for (const auto& [field, value] : edits_)
+            written[field + 1] = value;
+        unsureUpdate_ = std::move(written);
+        throw Reply_Lost(error);
+    }
 }
 
 void Recordset::Update()
 {
+    // Asked first, as it connects again: the stamp then holds what the
+    // connection missed meanwhile.
+    const bool replyMayBeLost = (pending_ || !edits_.empty()) && connection_->Reply_May_Be_Lost();
     const ChangeStamp before = Change_Stamp();
     if (pending_) {
         const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == before;
-        lastModified_ = Insert_Pending();
+        lastModified_ = Insert_Pending(replyMayBeLost);
         pending_.reset();
         if (const auto stored = Fetch(QStringLiteral("WHERE ID = ?1"), {*lastModified_}))
             positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
@@ -288,7 +360,7 @@ void Recordset::Update()
                       QStringLiteral("Nothing to store: no new record is pending and no field was set.")};
     const bool placeKnown = position_ && positionStamp_ == before;
     const RecordKey old = Key();
-    Update_Current();
+    Update_Current(replyMayBeLost);
     edits_.clear();
     lastModified_ = row_[0].toLongLong();
     // Read it back: a new title moves it.

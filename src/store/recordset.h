@@ -71,6 +71,11 @@ public:
     // since it was read (RecordDeleted when it deleted it); the record is then
     // read again with the edits kept, so a second Update stores them over
     // that change.
+    // When a server's reply to the write is lost, throws ReplyLost: it may
+    // have been stored. The next Update of the same new record (begun again
+    // with the same values), or of the same record, finds out, so that
+    // nothing is stored twice and our own write is never taken for another
+    // program's change.
     void Update();
     // Drops the pending new record and any unsaved edits.
     void CancelUpdate();
@@ -177,12 +182,15 @@ private:
     std::optional<long long> Position_After(long long step) const;
     long long Count_Position() const;
     QVariant Stored_Value(int field, const QVariant& value) const;
-    qint64 Insert_Pending();
-    void Update_Current();
+    qint64 Insert_Pending(bool replyMayBeLost);
+    std::optional<qint64> Reserved_Id() const;
+    void Update_Current(bool replyMayBeLost);
+    bool Store_Edits_Over(const Row& read, bool replyMayBeLost);
     ChangeStamp Change_Stamp() const;
     RecordKey Key() const;
     QString Key_Compare(const QString& comparison, int first) const;
     QString Unchanged_Since_Read(int first, QVariantList& values) const;
+    QString Same_Record(const Row& row, int first, QVariantList& values) const;
     [[noreturn]] void Refuse_Changed_Record(bool deleting);
     long long Count(const QString& sql, const QVariantList& values) const;
 
@@ -202,6 +210,14 @@ private:
     std::map<int, QVariant> edits_;                   // field -> value, for the current record
     std::optional<std::map<int, QVariant>> pending_;  // the new record
     std::optional<qint64> lastModified_;
+    // Writes whose reply was lost: the new record (its ID and values), and
+    // the record as our update left it.
+    struct UnsureInsert {
+        qint64 id;
+        std::map<int, QVariant> values;
+    };
+    std::optional<UnsureInsert> unsureInsert_;
+    std::optional<Row> unsureUpdate_;
 
     QString missingCountSql_[2];  // by Missing
     mutable long long missingCount_[2] = {-1, -1};

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "store/db_engine.h"
+#include "support/lost_reply_proxy.h"
+#include "support/pg_server.h"
+#include "support/test_catalogue.h"
+#include "support/test_folder.h"
+
+// A server whose reply to a change never comes: the change may or may not
+// have been stored, and sending it again must neither store it twice nor take
+// our own write for another workstation's.
+
+namespace {
+
+enum class LostReplyWay {
+    AfterCommit,    // the server stored the change, then the connection broke
+    BeforeArrival,  // the connection was gone before the change arrived
+};
+
+class LostReply : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(catalogue.Ready()) << catalogue.Error().toStdString();
+        ASSERT_TRUE(proxy.Listening());
+        catalogue.Run_Sql("INSERT INTO Main (Title, Artist, Comments) VALUES ('Song', 'Ann', 'first')");
+        database = DBEngine::OpenDatabase(proxy.Through(catalogue.Name()));
+        records = database->OpenRecordset("Main");
+    }
+
+    // `value` is one that only the change sends.
+    void Lose_Next_Reply(LostReplyWay way, const QByteArray& command, const QByteArray& value)
+    {
+        if (way == LostReplyWay::AfterCommit)
+            proxy.Lose_Reply_To(command);
+        else
+            proxy.Lose_Request_Holding(value);
+    }
+
+    static int Lost_Reply_Error_Of(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (const DbError& error) {
+            return error.number;
+        }
+        return 0;
+    }
+
+    QStringList Stored(const QString& sql) const { return catalogue.Query_Sql(sql); }
+
+    TestFolder folder;
+    TestCatalogue catalogue{Engine::Server, folder.path()};
+    LostReplyProxy proxy{PgServer::Shared().Folder()};
+    std::unique_ptr<Database> database;
+    std::unique_ptr<Recordset> records;
+};
+
+}  // namespace
+
+TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
+{
+    const struct {
+        const char* name;
+        LostReplyWay way;
+        int storedAtFirst;
+        const char* artistAgain;
+        QStringList artistsAfter;
+    } cases[] = {
+        {"stored, then the reply lost", LostReplyWay::AfterCommit, 1, "Bo", {"Bo"}},
+        {"lost before it arrived", LostReplyWay::BeforeArrival, 0, "Bo", {"Bo"}},
+        // Another record, in the operator's eyes: both are kept.
+        {"stored, and changed before Add again", LostReplyWay::AfterCommit, 1, "Bea", {"Bea", "Bo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogue.Run_Sql("DELETE FROM Main WHERE Title = 'Newly Added'");
+        Lose_Next_Reply(c.way, "INSERT", "Newly Added");
+        records->AddNew();
+        records->SetField("Title", "Newly Added");
+        records->SetField("Artist", "Bo");
+        records->SetField("Duration", "215.2653");
+        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), ReplyLost);
+        EXPECT_TRUE(proxy.Cut());
+        EXPECT_EQ(Stored("SELECT count(*) FROM Main WHERE Title = 'Newly Added'"), QStringList{QString::number(c.storedAtFirst)});
+        // As the window's Add does: the failed record is dropped and begun again.
+        records->CancelUpdate();
+        records->AddNew();
+        records->SetField("Title", "Newly Added");
+        records->SetField("Artist", c.artistAgain);
+        records->SetField("Duration", "215.2653");
+        ASSERT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), 0);
+        EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Newly Added' ORDER BY Artist"), c.artistsAfter);
+        EXPECT_EQ(Stored("SELECT ID FROM Main WHERE Title = 'Newly Added' AND Artist = '" + QString(c.artistAgain) + "'"),
+                  QStringList{QString::fromLatin1(records->LastModified())});
+    }
+    EXPECT_EQ(Stored("SELECT count(*) FROM Main WHERE Title = 'Song'"), QStringList{"1"});
+}
+
+TEST_F(LostReply, AnUpdateSentAgainAfterALostReplyIsNeitherRefusedNorLost)
+{
+    const struct {
+        const char* name;
+        LostReplyWay way;
+        const char* artistAtFirst;
+        const char* artistAgain;
+        const char* othersChange;  // made after the lost reply
+        int errorAgain;
+        const char* artistAfter;
+    } cases[] = {
+        {"stored, then the reply lost", LostReplyWay::AfterCommit, "Adalind", "Adalind", nullptr, 0, "Adalind"},
+        {"lost before it arrived", LostReplyWay::BeforeArrival, "Ann", "Adalind", nullptr, 0, "Adalind"},
+        {"stored, and edited again", LostReplyWay::AfterCommit, "Adalind", "Ava", nullptr, 0, "Ava"},
+        // Our write was stored, but another workstation changed the record
+        // since: that change is still not stored over unseen.
+        {"stored, then changed by another", LostReplyWay::AfterCommit, "Adalind", "Adalind",
+         "UPDATE Main SET Comments = 'theirs' WHERE Title = 'Song'", RecordChanged, "Adalind"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalogue.Run_Sql("UPDATE Main SET Artist = 'Ann', Comments = 'first' WHERE Title = 'Song'");
+        records->MoveFirst();
+        records->SetField("Artist", "Adalind");
+        Lose_Next_Reply(c.way, "UPDATE", "Adalind");
+        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), ReplyLost);
+        EXPECT_TRUE(proxy.Cut());
+        EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Song'"), QStringList{c.artistAtFirst});
+        if (c.othersChange)
+            catalogue.Run_Sql(c.othersChange);
+        records->SetField("Artist", c.artistAgain);
+        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), c.errorAgain);
+        EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Song'"), QStringList{c.artistAfter});
+        EXPECT_EQ(Stored("SELECT count(*) FROM Main"), QStringList{"1"});
+    }
+}
