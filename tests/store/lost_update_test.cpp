@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "forms/data_control.h"
+#include "error_number.h"
 #include "store/db_engine.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
@@ -11,16 +12,6 @@
 // never saw, yet a second attempt, made knowingly, must go through.
 
 namespace {
-
-int Error_Of(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const DbError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 class LostUpdate : public ::testing::TestWithParam<Engine> {
 protected:

@@ -3,22 +3,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include "error_number.h"
 #include "store/db_engine.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
 
 namespace {
-
-int Error_Of(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const DbError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 class RecordsetTest : public ::testing::TestWithParam<Engine> {
 protected:
