@@ -15,6 +15,8 @@
 
 FolderAddWindow* FolderAddWindow::Run(QWidget* parent, const QString& folder, bool withSubfolders)
 {
+    if (const QString problems = Untold_Settings_Problems(); !problems.isEmpty())
+        Show_Message(parent, problems);
     auto add = std::make_unique<FolderAdd>(folder, withSubfolders, Catalogue_Name(), Year_Of(Today()));
     try {
         add->Start();
