@@ -40,11 +40,15 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
     GstBus* bus = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(
         bus,
-        [](GstBus*, GstMessage*, gpointer data) {
+        [](GstBus*, GstMessage* message, gpointer data) {
             auto* self = static_cast<GstMediaPlayer*>(data);
+            {
+                const std::lock_guard lock(self->messagesLock_);
+                self->messages_.push_back(gst_message_ref(message));
+            }
             if (!self->drainPosted_.exchange(true))
                 QMetaObject::invokeMethod(self, [self] { self->Drain_Bus(); }, Qt::QueuedConnection);
-            return GST_BUS_PASS;
+            return GST_BUS_DROP;
         },
         this, nullptr);
     gst_object_unref(bus);
@@ -72,7 +76,7 @@ GstMediaPlayer::~GstMediaPlayer()
 {
     if (!playbin_)
         return;
-    gst_element_set_state(playbin_, GST_STATE_NULL);
+    Close_File();
     GstBus* bus = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
@@ -88,9 +92,8 @@ void GstMediaPlayer::Open(const QString& fileName)
     lastPosition_ = 0;
     atEnd_ = false;
     forceMpegAudio_ = false;
-    // Going to NULL closes the old file before this returns and drops its pending messages.
     if (playbin_)
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+        Close_File();
     Set_Play_State(Stopped);
     Set_Stage(Stage::Loading);
 
@@ -131,7 +134,7 @@ bool GstMediaPlayer::Try_As_Mpeg_Audio(const GError* error)
         || !mpegAudio.contains(QFileInfo(fileName_).suffix().toLower()))
         return false;
     forceMpegAudio_ = true;
-    gst_element_set_state(playbin_, GST_STATE_NULL);
+    Close_File();
     Load();
     return true;
 }
@@ -263,14 +266,31 @@ void GstMediaPlayer::Seek_To(qint64 nanoseconds)
 void GstMediaPlayer::Drain_Bus()
 {
     drainPosted_ = false;
-    if (!playbin_)
-        return;
-    GstBus* bus = gst_element_get_bus(playbin_);
-    while (GstMessage* message = gst_bus_pop(bus)) {
+    while (GstMessage* message = Take_Message()) {
         Handle(message);
         gst_message_unref(message);
     }
-    gst_object_unref(bus);
+}
+
+GstMessage* GstMediaPlayer::Take_Message()
+{
+    const std::lock_guard lock(messagesLock_);
+    if (messages_.empty())
+        return nullptr;
+    GstMessage* message = messages_.front();
+    messages_.pop_front();
+    return message;
+}
+
+// Going to NULL closes the file before it returns; its messages not yet
+// handled go with it.
+void GstMediaPlayer::Close_File()
+{
+    gst_element_set_state(playbin_, GST_STATE_NULL);
+    const std::lock_guard lock(messagesLock_);
+    for (GstMessage* message : messages_)
+        gst_message_unref(message);
+    messages_.clear();
 }
 
 void GstMediaPlayer::Handle(GstMessage* message)
@@ -321,7 +341,7 @@ void GstMediaPlayer::Refuse(const QString& reason)
     if (errorText_.isEmpty())
         errorText_ = shownName.isEmpty() ? reason : shownName + ": " + reason;
     if (playbin_)
-        gst_element_set_state(playbin_, GST_STATE_NULL);
+        Close_File();
     atEnd_ = false;
     lastPosition_ = 0;
     Set_Play_State(Stopped);

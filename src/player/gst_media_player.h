@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
@@ -40,6 +42,8 @@ private:
     bool Try_As_Mpeg_Audio(const GError* error);
     static QString Reason(const GError* error);
     void Drain_Bus();
+    GstMessage* Take_Message();
+    void Close_File();
     void Handle(GstMessage* message);
     void Refuse(const QString& reason);
     void Set_Stage(Stage stage);
@@ -47,6 +51,12 @@ private:
     void Seek_To(qint64 nanoseconds);
 
     GstElement* playbin_ = nullptr;
+    // The bus's messages, taken over as they are posted: the bus queues a
+    // message only after its sync handler returns, so a drain woken by the
+    // handler could run before the message was there and leave it, the last
+    // one (the end of the song) for good.
+    std::mutex messagesLock_;
+    std::deque<GstMessage*> messages_;
     // Set by the streaming threads; one wake-up for any number of messages.
     std::atomic<bool> drainPosted_{false};
     // Read by the streaming threads as they build the decoding chain.

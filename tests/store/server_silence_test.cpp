@@ -49,42 +49,51 @@ protected:
     std::unique_ptr<Recordset> set;
 };
 
+// A command of each kind: reading, writing, opening a record set.
+struct SilencedCommand {
+    const char* name;
+    std::function<void(Database&, Recordset&)> run;
+};
+
+void PrintTo(const SilencedCommand& command, std::ostream* out)
+{
+    *out << command.name;
+}
+
+class StoppedBackend : public ServerSilence, public ::testing::WithParamInterface<SilencedCommand> {};
+
 }  // namespace
 
-TEST_F(ServerSilence, ACommandOnAStoppedBackendFailsAsUnreachableAndTheNextConnectsAgain)
+TEST_P(StoppedBackend, TheCommandFailsAsUnreachableAndTheNextConnectsAgain)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Recordset&)> command;
-    };
-    const Case cases[] = {
-        {"read", [](Recordset& records) { records.MoveNext(); }},
-        {"write",
-         [](Recordset& records) {
-             records.SetField("Artist", "Typed");
-             records.Update();
-         }},
-        {"a new record set", [this](Recordset&) { database->OpenRecordset("main"); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        set->MoveFirst();
-        ASSERT_EQ(Title(), "Alpha");
-        const QList<int> backends = Brindle_Backends(server, catalogue);
-        ASSERT_EQ(backends.size(), 1);
-        StoppedProcesses stopped(backends);
+    set->MoveFirst();
+    ASSERT_EQ(Title(), "Alpha");
+    const QList<int> backends = Brindle_Backends(server, catalogue);
+    ASSERT_EQ(backends.size(), 1);
+    StoppedProcesses stopped(backends);
 
-        Expect_Unreachable(Silence_Error_Of([&] { c.command(*set); }));
-        EXPECT_FALSE(stopped.Continued_By_Watchdog()) << "the command waited until the server went on";
+    Expect_Unreachable(Silence_Error_Of([&] { GetParam().run(*database, *set); }));
+    EXPECT_FALSE(stopped.Continued_By_Watchdog()) << "the command waited until the server went on";
 
-        // The server itself still answers: the next command connects again
-        // while the stalled process is still stopped.
-        set->MoveFirst();
-        set->MoveNext();
-        EXPECT_EQ(Title(), "Beta");
-    }
+    // The server itself still answers: the next command connects again
+    // while the stalled process is still stopped.
+    set->MoveFirst();
+    set->MoveNext();
+    EXPECT_EQ(Title(), "Beta");
     EXPECT_EQ(server.Query_Sql(catalogue, "SELECT Artist FROM Main ORDER BY ID"), QStringList({"A", "B", "C"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StoppedBackend,
+    ::testing::Values(SilencedCommand{"Read", [](Database&, Recordset& records) { records.MoveNext(); }},
+                      SilencedCommand{"Write",
+                                      [](Database&, Recordset& records) {
+                                          records.SetField("Artist", "Typed");
+                                          records.Update();
+                                      }},
+                      SilencedCommand{"NewRecordSet",
+                                      [](Database& database, Recordset&) { database.OpenRecordset("main"); }}),
+    [](const ::testing::TestParamInfo<SilencedCommand>& info) { return std::string(info.param.name); });
 
 // The whole server stopped: each reconnection, and an open, fails as well,
 // until it goes on.
