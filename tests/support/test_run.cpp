@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 int Run_Tests(int argc, char** argv, const char* platform)
@@ -13,6 +14,12 @@ int Run_Tests(int argc, char** argv, const char* platform)
     qputenv("QT_QPA_PLATFORM", platform);
     qputenv("GST_PLUGIN_FEATURE_RANK",
             "pulsesink:NONE,jackaudiosink:NONE,oss4sink:NONE,osssink:NONE,alsasink:NONE");
+    // GStreamer's list of plugins is kept beside the test programs for every
+    // run: in each process's fresh cache folder below, every test process
+    // would scan all the plugins again, over half a second of processor time.
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY"))
+        qputenv("GST_REGISTRY",
+                QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).absolutePath() + "/gstreamer-registry.bin"));
     // Songs' shapes are cached per run, never in the user's own cache.
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
