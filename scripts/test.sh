@@ -9,14 +9,23 @@ root=$PWD
 bash scripts/setup.sh
 jobs=$(nproc)
 # Most tests spend their time waiting on a player, a lock or a server rather
-# than computing: two at a time per core keeps the cores busy.
-test_jobs=$((jobs * 2))
+# than computing: three at a time per core keeps the cores busy.
+test_jobs=$((jobs * 3))
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 
 if [ "${1:-}" != "--deep" ]; then
-  (cd build && ctest --output-on-failure --parallel "$test_jobs")
+  # The tests' scratch folders on a RAM disk where the machine has one: the
+  # catalogues' syncs to a real disk made a tenth of the quick suite's time.
+  # The deep stage keeps them on the disk.
+  scratch=${TMPDIR:-/tmp}
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch=$(mktemp -d /dev/shm/brindle-tests.XXXXXX)
+    chmod 1777 "$scratch"  # as /tmp: the test server runs as another user under root
+    trap 'rm -rf "$scratch"' EXIT
+  fi
+  (cd build && TMPDIR=$scratch ctest --output-on-failure --parallel "$test_jobs")
   # The Debian package, checked without installing it.
   bash scripts/check_package.sh build
   exit 0

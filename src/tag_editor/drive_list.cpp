@@ -35,6 +35,17 @@ void DriveList::wheelEvent(QWheelEvent* event)
 
 void DriveList::showDriveOf(const QString& path)
 {
-    setCurrentText(QStorageInfo(path).rootPath());
-    shownIndex_ = currentIndex();
+    // Qt leaves out volumes it takes for the system's own (under /dev, /run):
+    // the folder list can still reach one, and the list must not go on
+    // showing the volume left behind.
+    const QString root = QStorageInfo(path).rootPath();
+    int index = findText(root);
+    if (index < 0) {
+        index = 1;
+        while (index < count() && itemText(index) < root)
+            ++index;
+        insertItem(index, root);
+    }
+    setCurrentIndex(index);
+    shownIndex_ = index;
 }

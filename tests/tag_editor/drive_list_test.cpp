@@ -49,6 +49,33 @@ TEST(DriveList, OnlyAnotherDriveCountsAsAChange)
     EXPECT_EQ(drives.drive(), "/");
 }
 
+// Qt lists no volume of the system's own, such as /proc; a folder reached on
+// one still shows its volume, listed once, in order, and picked like any other.
+TEST(DriveList, AVolumeQtLeavesOutIsShownOnceReached)
+{
+    DriveList drives;
+    drives.show();
+    ASSERT_EQ(drives.findText("/proc"), -1);
+    QSignalSpy changes(&drives, &DriveList::driveChanged);
+
+    drives.showDriveOf("/proc/self");
+    drives.showDriveOf("/proc");
+    EXPECT_EQ(drives.drive(), "/proc");
+    QStringList listed;
+    for (int i = 0; i < drives.count(); ++i)
+        listed.append(drives.itemText(i));
+    EXPECT_EQ(listed.count("/proc"), 1);
+    QStringList sorted = listed.mid(1);
+    sorted.sort();
+    EXPECT_EQ(listed.mid(1), sorted);
+    EXPECT_EQ(listed.first(), "/");
+
+    Pick(drives, 0);
+    Pick(drives, drives.findText("/proc"));
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(drives.drive(), "/proc");
+}
+
 // In the window: picking the drive that is shown leaves the operator's folder.
 TEST(DriveList, PickingTheShownDriveKeepsTheWindowsFolder)
 {
