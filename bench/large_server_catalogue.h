@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "large_catalogue.h"
+#include "store/db_connection.h"
 #include "support/pg_server.h"
 
 // A value as psql takes it for a place: quoted, so it takes the place's type
@@ -66,6 +67,25 @@ inline std::vector<double> Psql_Times(const QString& connection, const std::map<
     if (times.size() != size_t(statements.size()))
         qFatal("psql timed %d of %d statements", int(times.size()), int(statements.size()));
     return times;
+}
+
+// The engine's statements that walk Main by title, as recordset.cpp writes
+// them, for psql to run beside the engine.
+struct Title_Walk_Sql {
+    QString select;    // every field, then the clauses
+    QString forward;   // the first record after the place
+    QString backward;  // the first record before it
+};
+
+inline Title_Walk_Sql Engine_Title_Walk(const DbConnection& connection, const QStringList& fields)
+{
+    QStringList columns{"ID"};
+    for (const QString& field : fields)
+        columns << Sql_Name(field);
+    const QString key = connection.Title_Key();
+    return {QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(", ")),
+            QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key),
+            QStringLiteral("ORDER BY %1 DESC, ID DESC LIMIT 1").arg(key)};
 }
 
 // Titles of two to five words and a number, some capitalized, filled and

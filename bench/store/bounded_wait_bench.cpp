@@ -161,11 +161,9 @@ int main(int argc, char** argv)
     DbConnection& connection = database->Connection();
     auto set = database->OpenRecordset("Main");
     const QStringList fields = set->FieldNames();
-    QStringList columns{"ID"};
-    for (const QString& field : fields)
-        columns << Sql_Name(field);
-    const QString select = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(", "));
-    const QString forward = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(connection.Title_Key());
+    const Title_Walk_Sql walk = Engine_Title_Walk(connection, fields);
+    const QString& select = walk.select;
+    const QString& forward = walk.forward;
 
     std::vector<double> ours;
     QStringList executes;

@@ -99,14 +99,9 @@ int main(int argc, char** argv)
     DbConnection& connection = database->Connection();
     auto set = database->OpenRecordset("Main");
     const QStringList fields = set->FieldNames();
-    QStringList columns{"ID"};
-    for (const QString& field : fields)
-        columns << Sql_Name(field);
     // The engine's statements, written as recordset.cpp and position_index.cpp write them.
     const QString key = connection.Title_Key();
-    const QString select = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(", "));
-    const QString forward = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key);
-    const QString backward = QStringLiteral("ORDER BY %1 DESC, ID DESC LIMIT 1").arg(key);
+    const auto [select, forward, backward] = Engine_Title_Walk(connection, fields);
     const QString byId = select + "WHERE ID = ?1";
     auto unchanged = [&](int first) {
         QStringList terms{QStringLiteral("ID = ?%1").arg(first)};
