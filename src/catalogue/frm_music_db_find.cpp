@@ -4,6 +4,7 @@
 
 #include "catalogue/find_box.h"
 #include "forms/data_control.h"
+#include "forms/message_box.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -78,8 +79,9 @@ void frmMusicDB::Find_Slice(int search)
         }
         searchAfter_ = scan.next;
         QTimer::singleShot(0, this, [this, search] { Find_Slice(search); });
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         findBox->Show_Found(false);
+        Show_Message(this, "The find stopped: the catalogue could not be read.\n" + error.message);
     }
 }
 

@@ -163,6 +163,21 @@ TEST_P(FindTitle, OnAnEmptyCatalogueFindsNothingAndHarmsNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A find that cannot read the catalogue says so: "not found" would tell the
+// operator the title is not there.
+TEST_P(FindTitle, AFindThatCannotReadTheCatalogueSaysSo)
+{
+    Make_Catalogue({Song("Morning Tide"), Song("Zz")});
+    Open_Find();
+    catalogue->Run_Sql("ALTER TABLE Main RENAME TO Gone");
+    Type("tide");
+    Press(Qt::Key_Return);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().text.startsWith("The find stopped: the catalogue could not be read.\n"))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(window->findBox->isVisible());
+}
+
 TEST_P(FindTitle, WithoutACatalogueFindsNothing)
 {
     if (Server())
