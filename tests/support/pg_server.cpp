@@ -241,8 +241,10 @@ PgServer::PgServer() : temporary_(std::in_place, QDir::tempPath() + QStringLiter
 
 PgServer::PgServer(Attach, const QString& folder) : folder_(folder)
 {
-    running_ = Find_Programs() && PQping(Connection_String("postgres").toUtf8().constData()) == PQPING_OK;
-    if (!running_ && error_.isEmpty())
+    // No server program is looked for: every test process attaches, and only
+    // the run's end stops the server.
+    running_ = PQping(Connection_String("postgres").toUtf8().constData()) == PQPING_OK;
+    if (!running_)
         error_ = "the run's test server in " + folder + " does not answer";
 }
 
@@ -297,7 +299,7 @@ void PgServer::Stop_Run_Server(const QString& pathFile)
     if (folder.isEmpty() || !QFileInfo::exists(folder))
         return;
     PgServer server(Attach{}, folder);
-    if (!server.bin_.isEmpty())
+    if (server.Find_Programs())
         Run(server.bin_ + "/pg_ctl",
             {"stop", "-D", server.Data(), "-m", "immediate", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)}, folder,
             "/dev/null", (Pg_Ctl_Timeout_S + 10) * 1000);
