@@ -7,6 +7,7 @@
 #include "support/audio_fixtures.h"
 #include "support/catalogue_fixture.h"
 #include "support/fake_player.h"
+#include "support/folder_walk_gate.h"
 #include "support/test_folder.h"
 #include "support/test_scale.h"
 #include "tag_editor/folder_add_window.h"
@@ -24,47 +25,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
 namespace {
-
-// Holds a folder add's listing where it is until released.
-class FolderAddWalkGate {
-public:
-    void Hold()
-    {
-        std::unique_lock lock(mutex_);
-        held_ = true;
-        changed_.notify_all();
-        // Let go in the end, so a listing that is waited for still ends.
-        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
-        held_ = false;
-    }
-    bool Wait_Held()
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
-    }
-    bool Held()
-    {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-    void Release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool released_ = false;
-};
 
 class FolderAddTest : public ::testing::Test {
 protected:
@@ -420,7 +381,7 @@ TEST_F(FolderAddTest, CancelEndsAListingThatStalls)
     Make_Catalogue(Catalogue());
     Song("Top.wav");
     Song("Sub/Inner.wav");
-    const auto gate = std::make_shared<FolderAddWalkGate>();
+    const auto gate = std::make_shared<FolderWalkGate>();
     Set_Folder_Walk_Hook([gate](const QString&) { gate->Hold(); });
 
     const QPointer<FolderAddWindow> window = FolderAddWindow::Run(nullptr, music, true);
