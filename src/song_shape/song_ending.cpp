@@ -173,8 +173,9 @@ std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vec
 // talk): its loudness falls 10 LU within one loudness window from where it
 // held over the second and a half before, and never comes back; a beat or a
 // break in the music dips as deep, but the music comes back. A fade that ends
-// steeply has fallen already.
-bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
+// steeply has fallen already. A fast fade falls as fast, so this is only for
+// a summary without highs.
+bool Loudness_Stops(const std::vector<float>& levels, int from, int to)
 {
     const int n = int(levels.size());
     for (int i = std::max(from, Steps(1.5)); i <= to && i + Window < n; ++i) {
@@ -185,6 +186,54 @@ bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
             return true;
     }
     return false;
+}
+
+bool Has_Highs(const SongSummary& summary)
+{
+    for (std::size_t i = 0; i < summary.Steps(); ++i)
+        if (std::isfinite(summary.High(i)))
+            return true;
+    return false;
+}
+
+// The highs' power over [from, to), in dB.
+float Highs_Over(const SongSummary& summary, int from, int to)
+{
+    double sum = 0;
+    for (int i = from; i < to; ++i)
+        sum += std::pow(10.0, summary.High(std::size_t(i)) / 10);
+    return sum > 0 ? float(10 * std::log10(sum / (to - from))) : -INFINITY;
+}
+
+// The highs are the step's own, not a loudness window's: where the music
+// stops they fall at once, from near where they held (the median of the
+// last 1.5 s in tenths of a second, so a beat's attacks count for little) to
+// 12 dB under it within 0.1 s while the loudness is still near the music's,
+// and what rings on never brings them back within 6 dB of that. The fastest
+// usual fade loses some 5 dB in that time; a beat's or a break's music
+// comes back.
+bool Highs_Stop(const SongSummary& summary, const std::vector<float>& levels, float local, int from, int to)
+{
+    const int n = int(summary.Steps()), span = Steps(0.1);
+    for (int i = std::max(from, Steps(1.5)); i <= to && i + span < n; ++i) {
+        std::vector<float> blocks;
+        for (int j = i - Steps(1.5); j < i; j += span)
+            blocks.push_back(Highs_Over(summary, j, j + span));
+        const float held = Median(blocks), after = Highs_Over(summary, i, i + span);
+        if (levels[i] < local + Near_Full || !(Highs_Over(summary, i - 2 * span, i) >= held - 3 && after <= held - 12))
+            continue;
+        bool back = false;
+        for (int j = i + span; j + span <= n && !back; j += span)
+            back = Highs_Over(summary, j, j + span) > after + 6;
+        if (!back)
+            return true;
+    }
+    return false;
+}
+
+bool Stops_Abruptly(const SongSummary& summary, const std::vector<float>& levels, float local, int from, int to)
+{
+    return Has_Highs(summary) ? Highs_Stop(summary, levels, local, from, to) : Loudness_Stops(levels, from, to);
 }
 
 // Applause, or a bed left on when the music stops: the loudness steps down
@@ -214,23 +263,18 @@ bool Steps_Down_To_A_Bed(const std::vector<float>& levels, const std::vector<flo
     return false;
 }
 
-// Falls steadily: never rises again by more than 7 dB (the music may swell
-// under a fade; talk rises more), and once 2 dB under where the fall was found
-// (a slow start lingers there) stays at no level (within 3 dB) for half the
-// fall, as applause or a quieter bed would.
-bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
+// A quieter stretch that stops: the loudness held between 5 and 13 dB under
+// the music for 1.5 s, then goes from 12 dB under it to gone within half a
+// second. A fade falls through that band rather than staying there, a fast
+// one takes longer over its last 18 dB, and music that comes in bursts dips
+// out of the band between them.
+bool Stops_From_Lower(const std::vector<float>& levels, float local, int end)
 {
-    float lowest = smooth[from];
-    for (int i = from; i <= end; ++i) {
-        lowest = std::min(lowest, smooth[i]);
-        if (smooth[i] > lowest + 7)
-            return false;
-    }
-    auto at = [&](float level) { return Last_At_Least(smooth, end, level); };
-    for (float level = smooth[from] - 2; level - 3 >= Gone; level -= 0.5f)
-        if (at(level - 3) - at(level) > (end - from) / 2)
-            return false;
-    return true;
+    const int stop = Last_At_Least(levels, end, local - 12);
+    if (stop < Steps(1.5) || end - stop > Steps(0.5))
+        return false;
+    const auto [low, high] = std::minmax_element(levels.begin() + stop - Steps(1.5), levels.begin() + stop);
+    return *low >= local - 13 && *high <= local - 5;
 }
 
 // The fade curves of audio editors, gain in dB over the fade (x from 0 to 1),
@@ -326,7 +370,7 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
 // A hall's tail: what rings on after the music stops loses its highs first and
 // has no attacks; a fade keeps the music's brightness and its attacks. The
 // brightness is the highs' level over the loudness window less the loudness;
-// the tail 6 to 20 dB down is 4 dB darker than the music's last 3 s before the
+// the tail 6 to 30 dB down is 4 dB darker than the music's last 3 s before the
 // fall, with under one attack (the highs up 6 dB within 30 ms) a second. A
 // summary without highs tells nothing of it.
 bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& levels, float local, int fallen, int end)
@@ -345,7 +389,7 @@ bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& lev
             continue;
         if (i < fallen)
             before.push_back(brightness);
-        else if (levels[i] < local - 6 && levels[i] >= local - 20)
+        else if (levels[i] < local - 6 && levels[i] >= local - 30)
             tail.push_back(brightness);
     }
     if (before.empty() || tail.empty() || Median(tail) > Median(before) - 4)
@@ -360,8 +404,9 @@ bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& lev
     return attacks < (deep - fallen) * Step;
 }
 
-// Fade: from the music's own level the loudness falls steadily until gone,
-// over more than a moment, with no stop of the music on the way.
+// Fade: from the music's own level the loudness falls until gone, over more
+// than a moment, with no stop of the music on the way. The music may swell,
+// dip and break under its fade, so how evenly it falls tells little.
 std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
 {
     const std::vector<float> smooth = Dips_Filled(Smoothed(levels), Steps(1));
@@ -371,8 +416,8 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     // From here on, levels about the music's own level just before its fall.
     const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
-    if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
+    if (fallen < 0 || Stops_Abruptly(summary, levels, local, fallen - Steps(1.5), fallen + Steps(0.5))
+        || Stops_From_Lower(levels, local, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
         || Like_Talk(summary, end - Steps(3), end) || Like_A_Halls_Tail(summary, levels, local, fallen, end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
