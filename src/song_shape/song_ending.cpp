@@ -207,11 +207,11 @@ float Highs_Over(const SongSummary& summary, int from, int to)
 
 // The highs are the step's own, not a loudness window's: where the music
 // stops they fall at once, from near where they held (the median of the
-// last 1.5 s in tenths of a second, so a beat's attacks count for little) to
-// 12 dB under it within 0.1 s while the loudness is still near the music's,
-// and what rings on never brings them back within 6 dB of that. The fastest
-// usual fade loses some 5 dB in that time; a beat's or a break's music
-// comes back.
+// last 1.5 s in tenths of a second, so a beat's attacks count for little)
+// over the last 0.2 s to 12 dB under it in the next 0.1 s, while the loudness
+// is still near the music's, and what rings on never brings them back within
+// 6 dB of that. The fastest usual fade loses some 5 dB in that time; a beat's
+// or a break's music comes back.
 bool Highs_Stop(const SongSummary& summary, const std::vector<float>& levels, float local, int from, int to)
 {
     const int n = int(summary.Steps()), span = Steps(0.1);
@@ -220,7 +220,8 @@ bool Highs_Stop(const SongSummary& summary, const std::vector<float>& levels, fl
         for (int j = i - Steps(1.5); j < i; j += span)
             blocks.push_back(Highs_Over(summary, j, j + span));
         const float held = Median(blocks), after = Highs_Over(summary, i, i + span);
-        if (levels[i] < local + Near_Full || !(Highs_Over(summary, i - 2 * span, i) >= held - 3 && after <= held - 12))
+        const float before = std::min(Highs_Over(summary, i - 2 * span, i - span), Highs_Over(summary, i - span, i));
+        if (levels[i] < local + Near_Full || !(before >= held - 3 && after <= held - 12))
             continue;
         bool back = false;
         for (int j = i + span; j + span <= n && !back; j += span)
