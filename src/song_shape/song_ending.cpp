@@ -18,7 +18,7 @@ constexpr double Shortest_Song = 10;      // seconds of sound
 constexpr float Near_Full = -6;
 constexpr float Gone = -30;
 constexpr double Cold_Fall = 0.5;         // near full to gone, the loudness window included
-constexpr double Shortest_Fade = 1.0;     // seconds from its start to gone
+constexpr double Shortest_Fade = 0.8;     // seconds from its start to gone: twice a loudness window
 constexpr double Longest_Fade = 40;
 constexpr int Window = Steps(0.4);        // momentary loudness is the mean of the last 400 ms
 constexpr int Loudness_Lag = Window / 2;
@@ -316,20 +316,22 @@ double Reaches(const Curve& curve, float level)
 
 // Where the fall may begin: the start, between `earliest` and `latest`, of
 // each fade curve fitted to the smoothed loudness from two seconds before
-// `earliest` down to `gone`, the music's level fitted too. A fade is a gain
-// on the music, so its slow start shows in the shape of the whole fall, not
-// where the loudness first leaves the music's own variation. The curve's
-// length follows from where it passes 12 dB down: near `deeper`, give or take
-// the music's own variation. Music's variation lets curves of other shapes fit
-// nearly as well: the starts of those within a fifth of the best fit's error
-// are where the fall may begin.
+// `earliest` down to `gone`, the curve's top at the music's level before the
+// fall. A fade is a gain on the music, so its slow start shows in the shape of
+// the whole fall, not where the loudness first leaves the music's own
+// variation. The fit weighs each sample's distance, not its square, so a swell
+// or a break the music makes under the fade counts for no more than its size.
+// The curve's length follows from where it passes 12 dB down: near `deeper`,
+// give or take the music's own variation. Music's variation lets curves of
+// other shapes fit nearly as well: the starts of those within a fifth of the
+// best fit's error are where the fall may begin.
 struct Fall {
     int start = 0;
     int earliest = 0;
     int latest = 0;
 };
 
-Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int deeper, int gone)
+Fall Fall_Start(const std::vector<float>& smooth, float music, int earliest, int latest, int deeper, int gone)
 {
     const int from = std::max(0, earliest - Steps(2));
     constexpr int Every = 5;
@@ -344,16 +346,13 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
         for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
             for (int start = earliest; start <= std::min(latest, passes - Every); start += startEvery) {
                 const double length = (passes - start) / x12;
-                // Least squares of loudness minus gain about its mean: the level.
-                double sum = 0, squares = 0;
+                double distance = 0;
                 int n = 0;
                 for (int i = from; i <= gone; i += sampleEvery, ++n) {
                     const double x = std::clamp((i - start) / length, 0.0, 1.0);
-                    const double d = std::max(smooth[i], Gone) - curve[int(x * Curve_Samples + 0.5)];
-                    sum += d;
-                    squares += d * d;
+                    distance += std::abs(std::max(smooth[i] - music, Gone) - curve[int(x * Curve_Samples + 0.5)]);
                 }
-                const double error = n > 0 ? (squares - sum * sum / n) / n : INFINITY;
+                const double error = n > 0 ? distance / n : INFINITY;
                 if (error < fits[c].first)
                     fits[c] = {error, start};
             }
@@ -414,8 +413,10 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     const int top = Last_At_Least(smooth, end, -4);
     if (top < 0)
         return std::nullopt;
-    // From here on, levels about the music's own level just before its fall.
-    const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
+    // From here on, levels about the music's own level before its fall: a
+    // slow fade holds within a few dB of it for seconds, so it is taken from
+    // 4 to 12 s before the loudness is 4 dB under the song's typical.
+    const float local = Median_Of(levels, top - Steps(12), top - Steps(4));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
     if (fallen < 0 || Stops_Abruptly(summary, levels, local, fallen - Steps(1.5), fallen + Steps(0.5))
         || Stops_From_Lower(levels, local, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
@@ -427,7 +428,7 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     // margin for the music's own variation.
     const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 7 * (deeper - fallen) / 2));
     const int gone = Last_At_Least(smooth, end, local + Gone);
-    const Fall fall = Fall_Start(smooth, earliest, fallen, deeper, gone);
+    const Fall fall = Fall_Start(smooth, local, earliest, fallen, deeper, gone);
     const int start = fall.start - Loudness_Lag;
     const double seconds = (end - start) * Step;
     // Unsure where the fade begins by more than it lasts (and 3 s): no
