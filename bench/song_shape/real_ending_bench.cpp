@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,6 +98,34 @@ std::optional<SongSummary> Summary_Of(GstSongDecoder& decoder, const QString& fi
     return summary;
 }
 
+// Where a fade made by sox (case "fade SHAPE LENGTHs ...") has taken 3 dB off
+// the music: where a listener hears the ending begin. Its gain over the fade,
+// x from 0 to 1, for each of sox's shapes.
+std::optional<double> Three_Db_Down(const Case& c)
+{
+    const QString shape = c.name.section(' ', 1, 1);
+    const double length = c.name.section(' ', 2, 2).chopped(1).toDouble();
+    auto gain = [&](double x) -> std::optional<double> {
+        if (shape == "q")
+            return std::cos(M_PI / 2 * x);
+        if (shape == "h")
+            return (1 + std::cos(M_PI * x)) / 2;
+        if (shape == "t")
+            return 1 - x;
+        if (shape == "l")
+            return std::pow(10.0, -5 * x);
+        if (shape == "p")
+            return 1 - x * x;
+        return std::nullopt;
+    };
+    if (c.kind != "Fade" || !gain(0) || length <= 0)
+        return std::nullopt;
+    double low = 0, high = 1;
+    for (int i = 0; i < 40; ++i)
+        (*gain((low + high) / 2) > std::pow(10.0, -3.0 / 20) ? low : high) = (low + high) / 2;
+    return c.begins + length * low;
+}
+
 QString Group(const Case& c)
 {
     if (c.kind == "Fade")
@@ -107,7 +136,7 @@ QString Group(const Case& c)
 void Report(const std::vector<Case>& cases, int half)
 {
     int kinded = 0, kindRight = 0, none = 0, suggested = 0;
-    std::vector<double> fadeErrors, coldErrors;
+    std::vector<double> fadeErrors, coldErrors, heardErrors;
     QMap<QString, QString> groups;
     QMap<QString, std::vector<double>> groupErrors;
     QMap<QString, int> groupCount, groupRight;
@@ -125,6 +154,8 @@ void Report(const std::vector<Case>& cases, int half)
             if (right) {
                 const double error = c.found.begins - c.begins;
                 (c.kind == "Fade" ? fadeErrors : coldErrors).push_back(std::abs(error));
+                if (const auto heard = Three_Db_Down(c))
+                    heardErrors.push_back(std::abs(c.found.begins - *heard));
                 groupErrors[group].push_back(error);
             }
         } else if (c.kind == "None") {
@@ -144,6 +175,10 @@ void Report(const std::vector<Case>& cases, int half)
               .arg(Percentile(fadeErrors, 0.95), 0, 'f', 2)
               .arg(Percentile(fadeErrors, 1.0), 0, 'f', 2)
               .arg(fadeErrors.size()));
+    Print(QString("  the same against where the fade has taken 3 dB off (not a goal): median %1 s, "
+                  "95th percentile %2 s")
+              .arg(Percentile(heardErrors, 0.5), 0, 'f', 2)
+              .arg(Percentile(heardErrors, 0.95), 0, 'f', 2));
     Print(QString("  cold stop end mark error: median %1 s, largest %2 s, over %3")
               .arg(Percentile(coldErrors, 0.5), 0, 'f', 2)
               .arg(Percentile(coldErrors, 1.0), 0, 'f', 2)

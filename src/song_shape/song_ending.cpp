@@ -18,7 +18,7 @@ constexpr double Shortest_Song = 10;      // seconds of sound
 constexpr float Near_Full = -6;
 constexpr float Gone = -30;
 constexpr double Cold_Fall = 0.5;         // near full to gone, the loudness window included
-constexpr double Shortest_Fade = 1.0;     // seconds from its start to gone
+constexpr double Shortest_Fade = 0.8;     // seconds from its start to gone: twice a loudness window
 constexpr double Longest_Fade = 40;
 constexpr int Window = Steps(0.4);        // momentary loudness is the mean of the last 400 ms
 constexpr int Loudness_Lag = Window / 2;
@@ -173,8 +173,9 @@ std::optional<SongEnding> Cold_Ending(const SongSummary& summary, const std::vec
 // talk): its loudness falls 10 LU within one loudness window from where it
 // held over the second and a half before, and never comes back; a beat or a
 // break in the music dips as deep, but the music comes back. A fade that ends
-// steeply has fallen already.
-bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
+// steeply has fallen already. A fast fade falls as fast, so this is only for
+// a summary without highs.
+bool Loudness_Stops(const std::vector<float>& levels, int from, int to)
 {
     const int n = int(levels.size());
     for (int i = std::max(from, Steps(1.5)); i <= to && i + Window < n; ++i) {
@@ -185,6 +186,55 @@ bool Stops_Abruptly(const std::vector<float>& levels, int from, int to)
             return true;
     }
     return false;
+}
+
+bool Has_Highs(const SongSummary& summary)
+{
+    for (std::size_t i = 0; i < summary.Steps(); ++i)
+        if (std::isfinite(summary.High(i)))
+            return true;
+    return false;
+}
+
+// The highs' power over [from, to), in dB.
+float Highs_Over(const SongSummary& summary, int from, int to)
+{
+    double sum = 0;
+    for (int i = from; i < to; ++i)
+        sum += std::pow(10.0, summary.High(std::size_t(i)) / 10);
+    return sum > 0 ? float(10 * std::log10(sum / (to - from))) : -INFINITY;
+}
+
+// The highs are the step's own, not a loudness window's: where the music
+// stops they fall at once, from near where they held (the median of the
+// last 1.5 s in tenths of a second, so a beat's attacks count for little)
+// over the last 0.2 s to 12 dB under it in the next 0.1 s, while the loudness
+// is still near the music's, and what rings on never brings them back within
+// 6 dB of that. The fastest usual fade loses some 5 dB in that time; a beat's
+// or a break's music comes back.
+bool Highs_Stop(const SongSummary& summary, const std::vector<float>& levels, float local, int from, int to)
+{
+    const int n = int(summary.Steps()), span = Steps(0.1);
+    for (int i = std::max(from, Steps(1.5)); i <= to && i + span < n; ++i) {
+        std::vector<float> blocks;
+        for (int j = i - Steps(1.5); j < i; j += span)
+            blocks.push_back(Highs_Over(summary, j, j + span));
+        const float held = Median(blocks), after = Highs_Over(summary, i, i + span);
+        const float before = std::min(Highs_Over(summary, i - 2 * span, i - span), Highs_Over(summary, i - span, i));
+        if (levels[i] < local + Near_Full || !(before >= held - 3 && after <= held - 12))
+            continue;
+        bool back = false;
+        for (int j = i + span; j + span <= n && !back; j += span)
+            back = Highs_Over(summary, j, j + span) > after + 6;
+        if (!back)
+            return true;
+    }
+    return false;
+}
+
+bool Stops_Abruptly(const SongSummary& summary, const std::vector<float>& levels, float local, int from, int to)
+{
+    return Has_Highs(summary) ? Highs_Stop(summary, levels, local, from, to) : Loudness_Stops(levels, from, to);
 }
 
 // Applause, or a bed left on when the music stops: the loudness steps down
@@ -214,23 +264,18 @@ bool Steps_Down_To_A_Bed(const std::vector<float>& levels, const std::vector<flo
     return false;
 }
 
-// Falls steadily: never rises again by more than 7 dB (the music may swell
-// under a fade; talk rises more), and once 2 dB under where the fall was found
-// (a slow start lingers there) stays at no level (within 3 dB) for half the
-// fall, as applause or a quieter bed would.
-bool Falls_Steadily(const std::vector<float>& smooth, int from, int end)
+// A quieter stretch that stops: the loudness held between 5 and 13 dB under
+// the music for 1.5 s, then goes from 12 dB under it to gone within half a
+// second. A fade falls through that band rather than staying there, a fast
+// one takes longer over its last 18 dB, and music that comes in bursts dips
+// out of the band between them.
+bool Stops_From_Lower(const std::vector<float>& levels, float local, int end)
 {
-    float lowest = smooth[from];
-    for (int i = from; i <= end; ++i) {
-        lowest = std::min(lowest, smooth[i]);
-        if (smooth[i] > lowest + 7)
-            return false;
-    }
-    auto at = [&](float level) { return Last_At_Least(smooth, end, level); };
-    for (float level = smooth[from] - 2; level - 3 >= Gone; level -= 0.5f)
-        if (at(level - 3) - at(level) > (end - from) / 2)
-            return false;
-    return true;
+    const int stop = Last_At_Least(levels, end, local - 12);
+    if (stop < Steps(1.5) || end - stop > Steps(0.5))
+        return false;
+    const auto [low, high] = std::minmax_element(levels.begin() + stop - Steps(1.5), levels.begin() + stop);
+    return *low >= local - 13 && *high <= local - 5;
 }
 
 // The fade curves of audio editors, gain in dB over the fade (x from 0 to 1),
@@ -271,20 +316,22 @@ double Reaches(const Curve& curve, float level)
 
 // Where the fall may begin: the start, between `earliest` and `latest`, of
 // each fade curve fitted to the smoothed loudness from two seconds before
-// `earliest` down to `gone`, the music's level fitted too. A fade is a gain
-// on the music, so its slow start shows in the shape of the whole fall, not
-// where the loudness first leaves the music's own variation. The curve's
-// length follows from where it passes 12 dB down: near `deeper`, give or take
-// the music's own variation. Music's variation lets curves of other shapes fit
-// nearly as well: the starts of those within a fifth of the best fit's error
-// are where the fall may begin.
+// `earliest` down to `gone`, the curve's top at the music's level before the
+// fall. A fade is a gain on the music, so its slow start shows in the shape of
+// the whole fall, not where the loudness first leaves the music's own
+// variation. The fit weighs each sample's distance, not its square, so a swell
+// or a break the music makes under the fade counts for no more than its size.
+// The curve's length follows from where it passes 12 dB down: near `deeper`,
+// give or take the music's own variation. Music's variation lets curves of
+// other shapes fit nearly as well: the starts of those within a fifth of the
+// best fit's error are where the fall may begin.
 struct Fall {
     int start = 0;
     int earliest = 0;
     int latest = 0;
 };
 
-Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int deeper, int gone)
+Fall Fall_Start(const std::vector<float>& smooth, float music, int earliest, int latest, int deeper, int gone)
 {
     const int from = std::max(0, earliest - Steps(2));
     constexpr int Every = 5;
@@ -299,16 +346,13 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
         for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
             for (int start = earliest; start <= std::min(latest, passes - Every); start += startEvery) {
                 const double length = (passes - start) / x12;
-                // Least squares of loudness minus gain about its mean: the level.
-                double sum = 0, squares = 0;
+                double distance = 0;
                 int n = 0;
                 for (int i = from; i <= gone; i += sampleEvery, ++n) {
                     const double x = std::clamp((i - start) / length, 0.0, 1.0);
-                    const double d = std::max(smooth[i], Gone) - curve[int(x * Curve_Samples + 0.5)];
-                    sum += d;
-                    squares += d * d;
+                    distance += std::abs(std::max(smooth[i] - music, Gone) - curve[int(x * Curve_Samples + 0.5)]);
                 }
-                const double error = n > 0 ? (squares - sum * sum / n) / n : INFINITY;
+                const double error = n > 0 ? distance / n : INFINITY;
                 if (error < fits[c].first)
                     fits[c] = {error, start};
             }
@@ -326,7 +370,7 @@ Fall Fall_Start(const std::vector<float>& smooth, int earliest, int latest, int 
 // A hall's tail: what rings on after the music stops loses its highs first and
 // has no attacks; a fade keeps the music's brightness and its attacks. The
 // brightness is the highs' level over the loudness window less the loudness;
-// the tail 6 to 20 dB down is 4 dB darker than the music's last 3 s before the
+// the tail 6 to 30 dB down is 4 dB darker than the music's last 3 s before the
 // fall, with under one attack (the highs up 6 dB within 30 ms) a second. A
 // summary without highs tells nothing of it.
 bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& levels, float local, int fallen, int end)
@@ -345,7 +389,7 @@ bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& lev
             continue;
         if (i < fallen)
             before.push_back(brightness);
-        else if (levels[i] < local - 6 && levels[i] >= local - 20)
+        else if (levels[i] < local - 6 && levels[i] >= local - 30)
             tail.push_back(brightness);
     }
     if (before.empty() || tail.empty() || Median(tail) > Median(before) - 4)
@@ -360,19 +404,22 @@ bool Like_A_Halls_Tail(const SongSummary& summary, const std::vector<float>& lev
     return attacks < (deep - fallen) * Step;
 }
 
-// Fade: from the music's own level the loudness falls steadily until gone,
-// over more than a moment, with no stop of the music on the way.
+// Fade: from the music's own level the loudness falls until gone, over more
+// than a moment, with no stop of the music on the way. The music may swell,
+// dip and break under its fade, so how evenly it falls tells little.
 std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vector<float>& levels, int end)
 {
     const std::vector<float> smooth = Dips_Filled(Smoothed(levels), Steps(1));
     const int top = Last_At_Least(smooth, end, -4);
     if (top < 0)
         return std::nullopt;
-    // From here on, levels about the music's own level just before its fall.
-    const float local = Median_Of(levels, top - Steps(8), top - Steps(3));
+    // From here on, levels about the music's own level before its fall: a
+    // slow fade holds within a few dB of it for seconds, so it is taken from
+    // 4 to 12 s before the loudness is 4 dB under the song's typical.
+    const float local = Median_Of(levels, top - Steps(12), top - Steps(4));
     const int fallen = std::isinf(local) ? -1 : Last_At_Least(smooth, end, local - 4);
-    if (fallen < 0 || Stops_Abruptly(levels, fallen - Steps(1), fallen + Steps(0.5))
-        || !Falls_Steadily(smooth, fallen, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
+    if (fallen < 0 || Stops_Abruptly(summary, levels, local, fallen - Steps(1.5), fallen + Steps(0.5))
+        || Stops_From_Lower(levels, local, end) || Steps_Down_To_A_Bed(levels, smooth, fallen - Steps(10), end)
         || Like_Talk(summary, end - Steps(3), end) || Like_A_Halls_Tail(summary, levels, local, fallen, end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
@@ -381,7 +428,7 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
     // margin for the music's own variation.
     const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 7 * (deeper - fallen) / 2));
     const int gone = Last_At_Least(smooth, end, local + Gone);
-    const Fall fall = Fall_Start(smooth, earliest, fallen, deeper, gone);
+    const Fall fall = Fall_Start(smooth, local, earliest, fallen, deeper, gone);
     const int start = fall.start - Loudness_Lag;
     const double seconds = (end - start) * Step;
     // Unsure where the fade begins by more than it lasts (and 3 s): no

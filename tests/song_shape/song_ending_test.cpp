@@ -264,9 +264,11 @@ double Amplitude_Db(double gain)
 }  // namespace
 
 // Endings from real songs that the rules once got wrong: accents and breaks
-// that dip as deep as a stop, music that swells under its fade, fade curves
-// that start slowly or end steeply, and what follows a stop that is no fade (applause left
-// on, talk at the music's level, a hall's tail, one that darkens as it falls).
+// that dip as deep as a stop, a quiet bar the music comes back from, music
+// that swells under its fade, fade curves that start slowly, end steeply or
+// fall as fast as a stop's loudness window, and what follows a stop that is
+// no fade (applause left on, talk at the music's level, a hall's tail, one
+// that darkens as it falls).
 TEST(SongEnding, EndingsOfRealSongs)
 {
     auto linear = [](double seconds) {
@@ -278,6 +280,10 @@ TEST(SongEnding, EndingsOfRealSongs)
         {"a break 4 s into a 12 s fade", Bed::Steady,
          [&](double t) { return linear(12)(t) + (t > 4 && t < 4.6 ? -25 : 0); }, {}, 12, EndingKind::Fade, 1.5},
         {"music swelling 5 dB under a 10 s fade", Bed::Swelling, linear(10), {}, 10, EndingKind::Fade, 2.0},
+        {"a 3 s fade linear in dB, 100 dB deep: as steep as a stop in the loudness", Bed::Steady,
+         [](double t) { return -100 * t / 3; }, {}, 3, EndingKind::Fade, 0.5},
+        {"a quiet bar, 20 dB down for 1.5 s, 2 s into a 10 s fade", Bed::Steady,
+         [&](double t) { return linear(10)(t) + (t > 2 && t < 3.5 ? -20 : 0); }, {}, 10, EndingKind::Fade, 2.5},
         {"a 12 s fade that starts slowly (inverted parabola)", Bed::Steady,
          [](double t) { return Amplitude_Db(1 - (t / 12) * (t / 12)); }, {}, 12, EndingKind::Fade, 1.5},
         {"a fade that falls 6.5 dB in 2 s over a swell, then steeply", Bed::Swelling,
