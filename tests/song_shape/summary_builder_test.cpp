@@ -221,7 +221,7 @@ TEST(SummaryBuilder, chunks_of_any_size_give_the_same_summary)
     }
 }
 
-struct LayoutCase {
+struct BuilderLayoutCase {
     const char* what;
     bool integers;
     bool planar;
@@ -254,8 +254,8 @@ TEST(SummaryBuilder, every_layout_and_sample_type_gives_the_same_summary)
     };
     const std::vector<std::int16_t> integerPlanes = planar(integers);
     const std::vector<float> floatPlanes = planar(floats);
-    for (const LayoutCase layout : {LayoutCase{"16-bit interleaved", true, false},
-                                    LayoutCase{"16-bit planar", true, true}, LayoutCase{"float planar", false, true}}) {
+    for (const BuilderLayoutCase layout : {BuilderLayoutCase{"16-bit interleaved", true, false},
+                                    BuilderLayoutCase{"16-bit planar", true, true}, BuilderLayoutCase{"float planar", false, true}}) {
         SCOPED_TRACE(layout.what);
         SummaryBuilder builder(rate, int(channels));
         std::uniform_int_distribution<std::size_t> chunk(1, 3000);
