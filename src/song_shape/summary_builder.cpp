@@ -86,8 +86,13 @@ void SummaryBuilder::Add_Samples(const Samples<Sample>& samples)
         return;
     for (std::size_t from = 0; from < samples.frames;) {
         const auto take = std::size_t(std::min<std::uint64_t>(samples.frames - from, Step_End() - frames_));
-        Scan(samples, from, take);
-        Weigh(samples, from, take);
+        // Mono and stereo, nearly every song, are scanned in the filters' pass.
+        if (filters_.size() == 1) {
+            Weigh<Sample, true>(samples, from, take);
+        } else {
+            Scan(samples, from, take);
+            Weigh<Sample, false>(samples, from, take);
+        }
         from += take;
         frames_ += take;
         if (frames_ == Step_End())
@@ -126,20 +131,34 @@ void SummaryBuilder::Filter::Flush()
 
 // Two channels in one pair of lanes: the filters' arithmetic is most of the
 // work. The filters' states are copied out so they stay in registers.
-template <typename Sample>
+template <typename Sample, bool Scanning>
 void SummaryBuilder::Weigh(const Samples<Sample>& samples, std::size_t from, std::size_t frames)
 {
     const Section s = shelf_, h = lowCut_;
     const std::size_t stride = samples.stride;
     for (std::size_t pair = 0; pair < filters_.size(); ++pair) {
         const Sample* first = samples.channels[2 * pair];
-        // An odd last channel reads its own samples twice; its weight leaves the copy out.
+        // An odd last channel reads its own samples twice; its weight leaves the
+        // copy out, and a mono frame's mean is its sample all the same.
         const Sample* second = samples.channels[std::min(2 * pair + 1, channelCount_ - 1)];
         Filter filter = filters_[pair];
         Pair sum{};
+        float peak = peak_, last = lastMean_, highs = 0;
         for (std::size_t at = from * stride; at < (from + frames) * stride; at += stride) {
-            const Pair z = filter.Weighted(Pair{Value(first[at]), Value(second[at])}, s, h);
+            const float a = Value(first[at]), b = Value(second[at]);
+            if constexpr (Scanning) {
+                peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
+                const float mean = (a + b) * 0.5f;
+                highs += (mean - last) * (mean - last);
+                last = mean;
+            }
+            const Pair z = filter.Weighted(Pair{a, b}, s, h);
             sum += z * z;
+        }
+        if constexpr (Scanning) {
+            peak_ = peak;
+            lastMean_ = last;
+            highs_ += highs;
         }
         filter.Flush();
         filters_[pair] = filter;

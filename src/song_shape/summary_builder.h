@@ -73,8 +73,9 @@ private:
     // The peak and the highs of frames within one step.
     template <typename Sample>
     void Scan(const Samples<Sample>& samples, std::size_t from, std::size_t frames);
-    // The K-weighted energy of frames within one step.
-    template <typename Sample>
+    // The K-weighted energy of frames within one step; when `Scanning`, of a
+    // single pair of channels, their peak and highs as well.
+    template <typename Sample, bool Scanning>
     void Weigh(const Samples<Sample>& samples, std::size_t from, std::size_t frames);
     void Close_Step();
 

@@ -146,6 +146,23 @@ TEST(SummaryBuilder, loudness_is_the_meters_momentary_loudness_at_each_steps_end
     }
 }
 
+// Past two channels the peak and the highs are taken in a pass of their own:
+// a stereo pair given twice reads as the pair.
+TEST(SummaryBuilder, four_channels_read_the_peak_and_highs_of_the_same_pair_twice)
+{
+    const std::vector<float> stereo = Bursts(44100, 2, 2);
+    std::vector<float> twice;
+    for (std::size_t at = 0; at < stereo.size(); at += 2)
+        twice.insert(twice.end(), {stereo[at], stereo[at + 1], stereo[at], stereo[at + 1]});
+    const SongSummary pair = Summarise(44100, 2, stereo);
+    const SongSummary four = Summarise(44100, 4, twice);
+    ASSERT_EQ(four.Steps(), pair.Steps());
+    for (std::size_t step = 0; step < pair.Steps(); ++step) {
+        ASSERT_EQ(four.Peak(step), pair.Peak(step)) << "step " << step;
+        ASSERT_NEAR(four.High(step), pair.High(step), 0.5) << "step " << step;
+    }
+}
+
 struct LengthCase {
     int rate;
     int channels;
