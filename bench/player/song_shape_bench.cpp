@@ -1,8 +1,9 @@
 // A song's summary on the real backend: the whole summary of a song against
 // GStreamer decoding the same file alone, how soon the first steps arrive,
 // and an hour's summary: its size and the memory it takes to make. The summary
-// runs beside the decoder on a thread of its own: its wall time counts on two
-// free cores, its processor time is the work it adds.
+// is made on the decoding thread as each buffer comes, so its wall time and its
+// processor time both grow by the work it adds. Both sides decode the file to
+// the decoder's own raw samples; the summary's side also reads them.
 #include "player/gst_song_decoder.h"
 
 #include <QCoreApplication>

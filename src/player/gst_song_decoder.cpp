@@ -6,8 +6,10 @@
 #include <QFileInfo>
 
 #include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -24,11 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // Often enough for the drawing to follow; the first steps go at once.
 constexpr auto Send_Interval = std::chrono::milliseconds(50);
-// Waking the worker for every decoded buffer (26 ms of an MP3) costs more than
-// summarising it: the worker naps instead and takes what gathered meanwhile.
-constexpr auto Nap = std::chrono::milliseconds(1);
-// Room for what the decoder makes during a nap; when full, the decoder waits.
-constexpr guint Waiting_Buffers = 64;
 
 // Why a pipeline stopped.
 struct Failure {
@@ -36,14 +32,153 @@ struct Failure {
     bool unknownType = false;  // nothing in the file was recognised
 };
 
-// filesrc ! decodebin ! audioconvert ! appsink, giving the file's first sound
-// stream as interleaved floats at its own rate and channels. An MPEG audio
-// parser ahead of decodebin reads files too short for their type to be found.
+// Feeds decoded buffers to a summary builder for their format, and hands the
+// steps on as they come, the first at once. A new format midway (chained
+// streams) starts a new builder where the old one ended.
+class Summariser {
+public:
+    explicit Summariser(std::function<void(SongSummary)> handOn)
+        : handOn_(std::move(handOn))
+    {
+    }
+
+    ~Summariser()
+    {
+        if (caps_)
+            gst_caps_unref(caps_);
+    }
+
+    Summariser(const Summariser&) = delete;
+    Summariser& operator=(const Summariser&) = delete;
+
+    // False when the samples cannot be summarised.
+    bool Add(GstSample* sample)
+    {
+        GstCaps* caps = gst_sample_get_caps(sample);
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstAudioBuffer audio;
+        if (!caps || !buffer || !Use_Format(caps) || !gst_audio_buffer_map(&audio, &format_, buffer, GST_MAP_READ))
+            return false;
+        if (GST_AUDIO_INFO_FORMAT(&format_) == GST_AUDIO_FORMAT_S16)
+            Feed<std::int16_t>(audio);
+        else
+            Feed<float>(audio);
+        gst_audio_buffer_unmap(&audio);
+        steps_.Append(builder_->Take_New_Steps());
+        if (steps_.Steps() > 0 && (!lastSent_ || Clock::now() - *lastSent_ >= Send_Interval))
+            Hand_On();
+        return true;
+    }
+
+    // Once the stream has ended: the last part step, and all not yet handed on.
+    void Finish()
+    {
+        Close_Builder();
+        if (steps_.Steps() > 0)
+            Hand_On();
+    }
+
+    std::size_t Steps() const { return handedOn_ + steps_.Steps(); }
+
+private:
+    // The decoder's own samples are read as they come; anything else the
+    // pipeline turns into floats.
+    bool Use_Format(GstCaps* caps)
+    {
+        if (caps_ && (caps == caps_ || gst_caps_is_equal(caps, caps_)))
+            return builder_->Valid();
+        GstAudioInfo format;
+        if (!gst_audio_info_from_caps(&format, caps)
+            || (GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_S16
+                && GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_F32))
+            return false;
+        if (!builder_ || format.rate != format_.rate || format.channels != format_.channels) {
+            Close_Builder();
+            builder_ = std::make_unique<SummaryBuilder>(format.rate, format.channels);
+        }
+        format_ = format;
+        gst_caps_replace(&caps_, caps);
+        return builder_->Valid();
+    }
+
+    template <typename Sample>
+    void Feed(const GstAudioBuffer& audio)
+    {
+        const auto channels = std::size_t(GST_AUDIO_INFO_CHANNELS(&format_));
+        const bool interleaved = GST_AUDIO_INFO_LAYOUT(&format_) == GST_AUDIO_LAYOUT_INTERLEAVED;
+        const auto planes = Aligned_Planes(audio);
+        std::array<const Sample*, SummaryBuilder::Max_Channels> first{};
+        for (std::size_t channel = 0; channel < channels; ++channel)
+            first[channel] = interleaved ? static_cast<const Sample*>(planes[0]) + channel
+                                         : static_cast<const Sample*>(planes[channel]);
+        builder_->Add(SummaryBuilder::Samples<Sample>{first.data(), interleaved ? channels : 1, audio.n_samples});
+    }
+
+    // A buffer cut from a file at an odd offset cannot be read as numbers in
+    // place: then its planes are read from a copy.
+    std::array<const void*, SummaryBuilder::Max_Channels> Aligned_Planes(const GstAudioBuffer& audio)
+    {
+        std::array<const void*, SummaryBuilder::Max_Channels> planes{};
+        bool aligned = true;
+        for (int plane = 0; plane < audio.n_planes; ++plane) {
+            planes[plane] = audio.planes[plane];
+            aligned = aligned && reinterpret_cast<std::uintptr_t>(audio.planes[plane]) % alignof(float) == 0;
+        }
+        if (aligned)
+            return planes;
+        const std::size_t planeBytes = audio.n_samples * std::size_t(GST_AUDIO_INFO_BPF(&format_)) / audio.n_planes;
+        const std::size_t planeFloats = (planeBytes + sizeof(float) - 1) / sizeof(float);
+        copy_.resize(planeFloats * audio.n_planes);
+        for (int plane = 0; plane < audio.n_planes; ++plane) {
+            float* place = copy_.data() + plane * planeFloats;
+            std::memcpy(place, audio.planes[plane], planeBytes);
+            planes[plane] = place;
+        }
+        return planes;
+    }
+
+    void Close_Builder()
+    {
+        if (!builder_)
+            return;
+        builder_->Finish();
+        steps_.Append(builder_->Take_New_Steps());
+    }
+
+    void Hand_On()
+    {
+        handedOn_ += steps_.Steps();
+        SongSummary steps;
+        std::swap(steps, steps_);
+        handOn_(std::move(steps));
+        lastSent_ = Clock::now();
+    }
+
+    std::function<void(SongSummary)> handOn_;
+    GstCaps* caps_ = nullptr;
+    GstAudioInfo format_{};
+    std::unique_ptr<SummaryBuilder> builder_;
+    SongSummary steps_;
+    std::size_t handedOn_ = 0;
+    std::optional<Clock::time_point> lastSent_;
+    std::vector<float> copy_;
+};
+
+// filesrc ! decodebin ! audioconvert ! appsink on the file's first sound
+// stream, at its own rate and channels. The summary is made on the pipeline's
+// thread as each buffer arrives: no buffer waits, no thread is woken for it.
+// An MPEG audio parser ahead of decodebin reads files too short for their type
+// to be found.
 class Pipeline {
 public:
     enum class Start { Find_Type, Mpeg_Audio };
+    using Hand_On = std::function<void(SongSummary, double expectedSeconds)>;
 
-    Pipeline(const QString& path, Start start)
+    // `onEnd` is called, on any thread, once the stream has ended or failed.
+    Pipeline(const QString& path, Start start, Hand_On handOn, std::function<void()> onEnd)
+        : handOn_(std::move(handOn))
+        , onEnd_(std::move(onEnd))
+        , summariser_([this](SongSummary steps) { handOn_(std::move(steps), Expected_Seconds()); })
     {
         pipeline_ = gst_pipeline_new(nullptr);
         GstElement* source = gst_element_factory_make("filesrc", nullptr);
@@ -67,10 +202,17 @@ public:
             linked_ = gst_element_link(source, decoder);
         }
 
-        GstCaps* floats = gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved");
-        g_object_set(sink_, "caps", floats, "sync", FALSE, "max-buffers", Waiting_Buffers, "drop", FALSE,
-                     "enable-last-sample", FALSE, nullptr);
-        gst_caps_unref(floats);
+        GstCaps* formats = gst_caps_from_string("audio/x-raw,format={" GST_AUDIO_NE(F32) "," GST_AUDIO_NE(S16)
+                                                "},layout={interleaved,non-interleaved}");
+        g_object_set(sink_, "caps", formats, "sync", FALSE, "enable-last-sample", FALSE, nullptr);
+        gst_caps_unref(formats);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = &Pipeline::New_Sample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &callbacks, this, nullptr);
+
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        gst_bus_set_sync_handler(bus, &Pipeline::Posted, this, nullptr);
+        gst_object_unref(bus);
 
         g_signal_connect(decoder, "pad-added", G_CALLBACK(&Pipeline::Pad_Added), this);
         linked_ = linked_ && gst_element_link(convert_, sink_);
@@ -80,6 +222,8 @@ public:
     {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         gst_object_unref(pipeline_);
+        if (firstError_)
+            gst_message_unref(firstError_);
     }
 
     Pipeline(const Pipeline&) = delete;
@@ -90,35 +234,71 @@ public:
         return linked_ && gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     }
 
-    // The next decoded buffer; none when there is none yet or the stream has ended.
-    GstSample* Take() { return gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 0); }
-    bool At_End() const { return gst_app_sink_is_eos(GST_APP_SINK(sink_)); }
+    const std::atomic<bool>& Ended() const { return ended_; }
 
-    double Seconds() const
+    // Once ended: why it failed, or nothing once every step was handed on.
+    std::optional<Failure> Finish()
     {
-        gint64 duration = 0;
-        if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration) && duration > 0)
-            return double(duration) / GST_SECOND;
-        return 0;
+        if (auto failure = Error())
+            return failure;
+        summariser_.Finish();
+        if (summariser_.Steps() == 0)
+            return Failure{GstSongDecoder::tr("No sound in the file")};
+        return std::nullopt;
     }
 
-    // The first error posted, if any; every other message is dropped.
+    // The first error posted, if any.
     std::optional<Failure> Error() const
     {
-        GstBus* bus = gst_element_get_bus(pipeline_);
-        GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-        gst_object_unref(bus);
+        GstMessage* message = firstError_;
         if (!message)
             return std::nullopt;
         GError* error = nullptr;
         gst_message_parse_error(message, &error, nullptr);
         Failure failure = Why(error);
         g_clear_error(&error);
-        gst_message_unref(message);
         return failure;
     }
 
 private:
+    double Expected_Seconds()
+    {
+        gint64 duration = 0;
+        if (expectedSeconds_ <= 0 && gst_element_query_duration(sink_, GST_FORMAT_TIME, &duration) && duration > 0)
+            expectedSeconds_ = double(duration) / GST_SECOND;
+        return expectedSeconds_;
+    }
+
+    static GstFlowReturn New_Sample(GstAppSink* sink, gpointer data)
+    {
+        auto* self = static_cast<Pipeline*>(data);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        const bool added = sample && self->summariser_.Add(sample);
+        if (sample)
+            gst_sample_unref(sample);
+        if (added)
+            return GST_FLOW_OK;
+        GST_ELEMENT_ERROR(sink, STREAM, DECODE, (nullptr), ("the samples cannot be summarised"));
+        return GST_FLOW_ERROR;
+    }
+
+    // Called on the posting thread: only the end and the first error matter,
+    // and no message is kept on the bus.
+    static GstBusSyncReply Posted(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* self = static_cast<Pipeline*>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GstMessage* none = nullptr;
+            if (self->firstError_.compare_exchange_strong(none, message))
+                gst_message_ref(message);
+        }
+        if (GST_MESSAGE_TYPE(message) & (GST_MESSAGE_EOS | GST_MESSAGE_ERROR)) {
+            self->ended_ = true;
+            self->onEnd_();
+        }
+        return GST_BUS_DROP;
+    }
+
     static void Pad_Added(GstElement*, GstPad* pad, gpointer data)
     {
         auto* self = static_cast<Pipeline*>(data);
@@ -151,128 +331,21 @@ private:
         return {GstSongDecoder::tr("Could not decode the file")};
     }
 
+    Hand_On handOn_;
+    std::function<void()> onEnd_;
+    // Used by the pipeline's thread, then by the worker once the stream has
+    // ended; it outlives the pipeline's threads.
+    Summariser summariser_;
+    double expectedSeconds_ = 0;
     GstElement* pipeline_ = nullptr;
     GstElement* convert_ = nullptr;
     GstElement* sink_ = nullptr;
     bool linked_ = false;
+    std::atomic<bool> ended_{false};
+    std::atomic<GstMessage*> firstError_{nullptr};
     // Set on a streaming thread, read after that thread's error.
     std::atomic<bool> soundFound_{false};
 };
-
-// Feeds decoded buffers to a summary builder for their format; a new format
-// midway (chained streams) starts a new builder where the old one ended.
-class Summariser {
-public:
-    // False when the samples' format cannot be summarised.
-    bool Add(GstSample* sample)
-    {
-        const GstCaps* caps = gst_sample_get_caps(sample);
-        const GstStructure* format = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-        int rate = 0;
-        int channels = 0;
-        if (!format || !gst_structure_get_int(format, "rate", &rate)
-            || !gst_structure_get_int(format, "channels", &channels))
-            return false;
-        if (!builder_ || rate != rate_ || channels != channels_) {
-            Finish();
-            builder_ = std::make_unique<SummaryBuilder>(rate, channels);
-            rate_ = rate;
-            channels_ = channels;
-        }
-        if (!builder_->Valid())
-            return false;
-
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
-            return false;
-        const std::size_t frames = map.size / (sizeof(float) * std::size_t(channels));
-        builder_->Add(Aligned(map.data, frames * std::size_t(channels)), frames);
-        gst_buffer_unmap(buffer, &map);
-        steps_.Append(builder_->Take_New_Steps());
-        return true;
-    }
-
-    void Finish()
-    {
-        if (!builder_)
-            return;
-        builder_->Finish();
-        steps_.Append(builder_->Take_New_Steps());
-    }
-
-    SongSummary Take_Steps()
-    {
-        stepsTaken_ += steps_.Steps();
-        SongSummary taken;
-        std::swap(taken, steps_);
-        return taken;
-    }
-
-    std::size_t Waiting_Steps() const { return steps_.Steps(); }
-    std::size_t Steps() const { return stepsTaken_ + steps_.Steps(); }
-
-private:
-    // A buffer cut from a file at an odd offset cannot be read as floats in place.
-    const float* Aligned(const guint8* data, std::size_t samples)
-    {
-        if (reinterpret_cast<std::uintptr_t>(data) % alignof(float) == 0)
-            return reinterpret_cast<const float*>(data);
-        copy_.resize(samples);
-        std::memcpy(copy_.data(), data, samples * sizeof(float));
-        return copy_.data();
-    }
-
-    std::unique_ptr<SummaryBuilder> builder_;
-    int rate_ = 0;
-    int channels_ = 0;
-    SongSummary steps_;
-    std::size_t stepsTaken_ = 0;
-    std::vector<float> copy_;
-};
-
-// Runs the pipeline to its end, handing on the steps as they come, the first at
-// once. Returns why it failed, or nothing once every step was handed on or it was stopped.
-std::optional<Failure> Summarise(Pipeline& pipeline, const std::atomic<bool>& stop,
-                                 const std::function<void(SongSummary, double)>& handOn)
-{
-    if (!pipeline.Play())
-        return pipeline.Error().value_or(Failure{GstSongDecoder::tr("Could not decode the file")});
-
-    Summariser summariser;
-    double expectedSeconds = 0;
-    std::optional<Clock::time_point> lastSent;
-    const auto send = [&] {
-        if (expectedSeconds <= 0)
-            expectedSeconds = pipeline.Seconds();
-        handOn(summariser.Take_Steps(), expectedSeconds);
-        lastSent = Clock::now();
-    };
-    while (!stop) {
-        if (auto failure = pipeline.Error())
-            return failure;
-        GstSample* sample = pipeline.Take();
-        if (!sample) {
-            if (!pipeline.At_End()) {
-                std::this_thread::sleep_for(Nap);
-                continue;
-            }
-            summariser.Finish();
-            if (summariser.Steps() == 0)
-                return Failure{GstSongDecoder::tr("No sound in the file")};
-            if (summariser.Waiting_Steps() > 0)
-                send();
-            return std::nullopt;
-        }
-        const bool added = summariser.Add(sample);
-        gst_sample_unref(sample);
-        if (!added)
-            return Failure{GstSongDecoder::tr("Could not decode the file")};
-        if (summariser.Waiting_Steps() > 0 && (!lastSent || Clock::now() - *lastSent >= Send_Interval))
-            send();
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -304,9 +377,34 @@ void GstSongDecoder::Cancel()
 
 void GstSongDecoder::Stop_Worker()
 {
-    stop_ = true;
+    {
+        const std::lock_guard lock(wakeLock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
+}
+
+void GstSongDecoder::Wake_Worker()
+{
+    {
+        const std::lock_guard lock(wakeLock_);
+    }
+    wake_.notify_all();
+}
+
+bool GstSongDecoder::Wait_For(const std::atomic<bool>& ended)
+{
+    std::unique_lock lock(wakeLock_);
+    wake_.wait(lock, [&] { return stop_ || ended; });
+    return !stop_;
+}
+
+bool GstSongDecoder::Stopping()
+{
+    const std::lock_guard lock(wakeLock_);
+    return stop_;
 }
 
 void GstSongDecoder::Decode(const QString& fileName, quint64 job)
@@ -319,18 +417,23 @@ void GstSongDecoder::Decode(const QString& fileName, quint64 job)
     if (file.size() == 0)
         return Post_Failed(job, tr("The file is empty"));
 
-    const auto summarise = [&](Pipeline::Start start) {
-        Pipeline pipeline(file.absoluteFilePath(), start);
-        return Summarise(pipeline, stop_, [&](SongSummary steps, double expectedSeconds) {
-            Post_Grown(job, std::move(steps), expectedSeconds);
-        });
+    const auto summarise = [&](Pipeline::Start start) -> std::optional<Failure> {
+        Pipeline pipeline(
+            file.absoluteFilePath(), start,
+            [&](SongSummary steps, double expectedSeconds) { Post_Grown(job, std::move(steps), expectedSeconds); },
+            [this] { Wake_Worker(); });
+        if (!pipeline.Play())
+            return pipeline.Error().value_or(Failure{tr("Could not decode the file")});
+        if (!Wait_For(pipeline.Ended()))
+            return std::nullopt;
+        return pipeline.Finish();
     };
     // A file of one MPEG frame is too short for its type to be found; its name says it.
     static const QStringList mpegAudio = {"mp1", "mp2", "mp3", "mpa", "mpga"};
     std::optional<Failure> failure = summarise(Pipeline::Start::Find_Type);
     if (failure && failure->unknownType && mpegAudio.contains(file.suffix().toLower()))
         failure = summarise(Pipeline::Start::Mpeg_Audio);
-    if (stop_)
+    if (Stopping())
         return;
     if (failure)
         Post_Failed(job, failure->reason);

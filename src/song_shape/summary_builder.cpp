@@ -23,6 +23,16 @@ double Channel_Weight(std::size_t channel)
     return channel < std::size(weights) ? weights[channel] : 0;
 }
 
+float Value(float sample)
+{
+    return sample;
+}
+
+float Value(std::int16_t sample)
+{
+    return float(sample) * (1.0f / 32768);
+}
+
 }  // namespace
 
 // The K-weighting's two sections, the head's high shelf and the low cut, from
@@ -30,12 +40,13 @@ double Channel_Weight(std::size_t channel)
 SummaryBuilder::SummaryBuilder(int sampleRate, int channels)
 {
     // A step must hold a frame; no format has hundreds of channels.
-    if (sampleRate < 100 || channels <= 0 || channels > 64)
+    if (sampleRate < 100 || channels <= 0 || channels > Max_Channels)
         return;
     sampleRate_ = std::uint64_t(sampleRate);
     channelCount_ = std::size_t(channels);
-    for (std::size_t channel = 0; channel < channelCount_; ++channel)
-        channels_.push_back({Channel_Weight(channel), {}});
+    filters_.resize((channelCount_ + 1) / 2);
+    for (std::size_t channel = 0; channel < channelCount_; channel += 2)
+        weights_.push_back(Pair{Channel_Weight(channel), channel + 1 < channelCount_ ? Channel_Weight(channel + 1) : 0});
 
     double k = std::tan(M_PI * 1681.974450955533 / sampleRate);
     double q = 0.7071752369554196;
@@ -47,34 +58,59 @@ SummaryBuilder::SummaryBuilder(int sampleRate, int channels)
     k = std::tan(M_PI * 38.13547087602444 / sampleRate);
     q = 0.5003270373238773;
     a0 = 1 + k / q + k * k;
-    highPass_ = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
+    lowCut_ = {1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0};
 }
 
 void SummaryBuilder::Add(const float* interleaved, std::size_t frames)
 {
+    std::array<const float*, Max_Channels> channels{};
+    for (std::size_t channel = 0; channel < channelCount_; ++channel)
+        channels[channel] = interleaved + channel;
+    Add(Samples<float>{channels.data(), channelCount_, frames});
+}
+
+void SummaryBuilder::Add(const Samples<float>& samples)
+{
+    Add_Samples(samples);
+}
+
+void SummaryBuilder::Add(const Samples<std::int16_t>& samples)
+{
+    Add_Samples(samples);
+}
+
+template <typename Sample>
+void SummaryBuilder::Add_Samples(const Samples<Sample>& samples)
+{
     if (!Valid())
         return;
-    while (frames > 0) {
-        const std::size_t take = std::size_t(std::min<std::uint64_t>(frames, Step_End() - frames_));
-        Scan(interleaved, take);
-        Weigh(interleaved, take);
-        interleaved += take * channelCount_;
-        frames -= take;
+    for (std::size_t from = 0; from < samples.frames;) {
+        const auto take = std::size_t(std::min<std::uint64_t>(samples.frames - from, Step_End() - frames_));
+        // Mono and stereo, nearly every song, are scanned in the filters' pass.
+        if (filters_.size() == 1) {
+            Weigh<Sample, true>(samples, from, take);
+        } else {
+            Scan(samples, from, take);
+            Weigh<Sample, false>(samples, from, take);
+        }
+        from += take;
         frames_ += take;
         if (frames_ == Step_End())
             Close_Step();
     }
 }
 
-void SummaryBuilder::Scan(const float* interleaved, std::size_t frames)
+template <typename Sample>
+void SummaryBuilder::Scan(const Samples<Sample>& samples, std::size_t from, std::size_t frames)
 {
     const float share = 1.0f / float(channelCount_);
     float peak = peak_, last = lastMean_, highs = 0;
-    for (std::size_t frame = 0; frame < frames; ++frame, interleaved += channelCount_) {
+    for (std::size_t at = from * samples.stride; at < (from + frames) * samples.stride; at += samples.stride) {
         float sum = 0;
         for (std::size_t channel = 0; channel < channelCount_; ++channel) {
-            peak = std::max(peak, std::fabs(interleaved[channel]));
-            sum += interleaved[channel];
+            const float value = Value(samples.channels[channel][at]);
+            peak = std::max(peak, std::fabs(value));
+            sum += value;
         }
         const float mean = sum * share;
         highs += (mean - last) * (mean - last);
@@ -87,43 +123,47 @@ void SummaryBuilder::Scan(const float* interleaved, std::size_t frames)
 
 void SummaryBuilder::Filter::Flush()
 {
-    for (double* value : {&s1, &s2, &h1, &h2})
-        if (std::fabs(*value) < DBL_MIN)
-            *value = 0;
+    for (Pair* value : {&x1, &x2, &y1, &y2, &z1, &z2})
+        for (int lane = 0; lane < 2; ++lane)
+            if (std::fabs((*value)[lane]) < DBL_MIN)
+                (*value)[lane] = 0;
 }
 
-// Two channels at a time, their filters side by side: each filter waits on its
-// own last result, so one alone leaves the processor idle half the time. The
-// filters' states are copied out so they stay in registers.
-void SummaryBuilder::Weigh(const float* interleaved, std::size_t frames)
+// Two channels in one pair of lanes: the filters' arithmetic is most of the
+// work. The filters' states are copied out so they stay in registers.
+template <typename Sample, bool Scanning>
+void SummaryBuilder::Weigh(const Samples<Sample>& samples, std::size_t from, std::size_t frames)
 {
-    const Section s = shelf_, h = highPass_;
-    const std::size_t n = channelCount_;
-    for (std::size_t c = 0; c < n; c += 2) {
-        Channel& first = channels_[c];
-        Filter a = first.filter;
-        double sumA = 0, sumB = 0;
-        if (c + 1 < n) {
-            Channel& second = channels_[c + 1];
-            Filter b = second.filter;
-            for (std::size_t frame = 0; frame < frames; ++frame) {
-                const double za = a.Weighted(interleaved[frame * n + c], s, h);
-                const double zb = b.Weighted(interleaved[frame * n + c + 1], s, h);
-                sumA += za * za;
-                sumB += zb * zb;
+    const Section s = shelf_, h = lowCut_;
+    const std::size_t stride = samples.stride;
+    for (std::size_t pair = 0; pair < filters_.size(); ++pair) {
+        const Sample* first = samples.channels[2 * pair];
+        // An odd last channel reads its own samples twice; its weight leaves the
+        // copy out, and a mono frame's mean is its sample all the same.
+        const Sample* second = samples.channels[std::min(2 * pair + 1, channelCount_ - 1)];
+        Filter filter = filters_[pair];
+        Pair sum{};
+        float peak = peak_, last = lastMean_, highs = 0;
+        for (std::size_t at = from * stride; at < (from + frames) * stride; at += stride) {
+            const float a = Value(first[at]), b = Value(second[at]);
+            if constexpr (Scanning) {
+                peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
+                const float mean = (a + b) * 0.5f;
+                highs += (mean - last) * (mean - last);
+                last = mean;
             }
-            b.Flush();
-            second.filter = b;
-            energy_ += second.weight * sumB;
-        } else {
-            for (std::size_t frame = 0; frame < frames; ++frame) {
-                const double za = a.Weighted(interleaved[frame * n + c], s, h);
-                sumA += za * za;
-            }
+            const Pair z = filter.Weighted(Pair{a, b}, s, h);
+            sum += z * z;
         }
-        a.Flush();
-        first.filter = a;
-        energy_ += first.weight * sumA;
+        if constexpr (Scanning) {
+            peak_ = peak;
+            lastMean_ = last;
+            highs_ += highs;
+        }
+        filter.Flush();
+        filters_[pair] = filter;
+        const Pair weighted = weights_[pair] * sum;
+        energy_ += weighted[0] + weighted[1];
     }
 }
 

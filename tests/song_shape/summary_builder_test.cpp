@@ -3,9 +3,12 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -123,7 +126,7 @@ std::vector<float> Bursts(int rate, int channels, double seconds)
 TEST(SummaryBuilder, loudness_is_the_meters_momentary_loudness_at_each_steps_end)
 {
     for (const auto& [rate, channels] : {std::pair{44100, 2}, std::pair{48000, 1}, std::pair{22050, 2},
-                                         std::pair{8000, 1}}) {
+                                         std::pair{8000, 1}, std::pair{44100, 3}, std::pair{48000, 6}}) {
         SCOPED_TRACE(::testing::Message() << rate << " Hz, " << channels << " ch");
         const std::vector<float> samples = Bursts(rate, channels, 3);
         const SongSummary summary = Summarise(rate, channels, samples);
@@ -140,6 +143,23 @@ TEST(SummaryBuilder, loudness_is_the_meters_momentary_loudness_at_each_steps_end
             ASSERT_NEAR(summary.Loudness(step), momentary, 0.3) << "step " << step;
         }
         ebur128_destroy(&meter);
+    }
+}
+
+// Past two channels the peak and the highs are taken in a pass of their own:
+// a stereo pair given twice reads as the pair.
+TEST(SummaryBuilder, four_channels_read_the_peak_and_highs_of_the_same_pair_twice)
+{
+    const std::vector<float> stereo = Bursts(44100, 2, 2);
+    std::vector<float> twice;
+    for (std::size_t at = 0; at < stereo.size(); at += 2)
+        twice.insert(twice.end(), {stereo[at], stereo[at + 1], stereo[at], stereo[at + 1]});
+    const SongSummary pair = Summarise(44100, 2, stereo);
+    const SongSummary four = Summarise(44100, 4, twice);
+    ASSERT_EQ(four.Steps(), pair.Steps());
+    for (std::size_t step = 0; step < pair.Steps(); ++step) {
+        ASSERT_EQ(four.Peak(step), pair.Peak(step)) << "step " << step;
+        ASSERT_NEAR(four.High(step), pair.High(step), 0.5) << "step " << step;
     }
 }
 
@@ -215,6 +235,65 @@ TEST(SummaryBuilder, chunks_of_any_size_give_the_same_summary)
         taken.Append(builder.Take_New_Steps());
         EXPECT_EQ(taken, whole);
         EXPECT_EQ(builder.Take_New_Steps().Steps(), 0u);
+    }
+}
+
+struct BuilderLayoutCase {
+    const char* what;
+    bool integers;
+    bool planar;
+};
+
+// A decoder's own samples, 16-bit or float, interleaved or one channel after
+// another, read as the same floats; fed in uneven chunks, three channels.
+TEST(SummaryBuilder, every_layout_and_sample_type_gives_the_same_summary)
+{
+    const int rate = 22050;
+    const std::size_t channels = 3;
+    std::mt19937 random(5);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    std::vector<std::int16_t> integers(std::size_t(rate) * 3 * channels);
+    for (std::size_t i = 0; i < integers.size(); ++i)
+        integers[i] = std::int16_t(std::clamp(noise(random), -1.0f, 0.99f) * 32768);
+    std::vector<float> floats(integers.size());
+    for (std::size_t i = 0; i < integers.size(); ++i)
+        floats[i] = float(integers[i]) / 32768;
+    const SongSummary interleaved = Summarise(rate, int(channels), floats);
+    ASSERT_EQ(interleaved.Steps(), 300u);
+
+    const std::size_t frames = integers.size() / channels;
+    const auto planar = [&](const auto& samples) {
+        std::remove_cvref_t<decltype(samples)> planes(samples.size());
+        for (std::size_t frame = 0; frame < frames; ++frame)
+            for (std::size_t channel = 0; channel < channels; ++channel)
+                planes[channel * frames + frame] = samples[frame * channels + channel];
+        return planes;
+    };
+    const std::vector<std::int16_t> integerPlanes = planar(integers);
+    const std::vector<float> floatPlanes = planar(floats);
+    for (const BuilderLayoutCase layout : {BuilderLayoutCase{"16-bit interleaved", true, false},
+                                    BuilderLayoutCase{"16-bit planar", true, true}, BuilderLayoutCase{"float planar", false, true}}) {
+        SCOPED_TRACE(layout.what);
+        SummaryBuilder builder(rate, int(channels));
+        std::uniform_int_distribution<std::size_t> chunk(1, 3000);
+        const std::size_t stride = layout.planar ? 1 : channels;
+        for (std::size_t at = 0; at < frames;) {
+            const std::size_t size = std::min(frames - at, chunk(random));
+            const auto add = [&](const auto& samples) {
+                using Sample = typename std::remove_cvref_t<decltype(samples)>::value_type;
+                std::array<const Sample*, channels> first{};
+                for (std::size_t channel = 0; channel < channels; ++channel)
+                    first[channel] = samples.data() + (layout.planar ? channel * frames : channel) + at * stride;
+                builder.Add(SummaryBuilder::Samples<Sample>{first.data(), stride, size});
+            };
+            if (layout.integers)
+                add(layout.planar ? integerPlanes : integers);
+            else
+                add(floatPlanes);
+            at += size;
+        }
+        builder.Finish();
+        EXPECT_EQ(builder.Take_New_Steps(), interleaved);
     }
 }
 
