@@ -1,6 +1,6 @@
 #include "player/gst_song_decoder.h"
 
-#include "song_shape/summary_builder.h"
+#include "player/decoded_summariser.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,159 +9,17 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
-#include <array>
 #include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Often enough for the drawing to follow; the first steps go at once.
-constexpr auto Send_Interval = std::chrono::milliseconds(50);
 
 // Why a pipeline stopped.
 struct Failure {
     QString reason;
     bool unknownType = false;  // nothing in the file was recognised
-};
-
-// Feeds decoded buffers to a summary builder for their format, and hands the
-// steps on as they come, the first at once. A new format midway (chained
-// streams) starts a new builder where the old one ended.
-class Summariser {
-public:
-    explicit Summariser(std::function<void(SongSummary)> handOn)
-        : handOn_(std::move(handOn))
-    {
-    }
-
-    ~Summariser()
-    {
-        if (caps_)
-            gst_caps_unref(caps_);
-    }
-
-    Summariser(const Summariser&) = delete;
-    Summariser& operator=(const Summariser&) = delete;
-
-    // False when the samples cannot be summarised.
-    bool Add(GstSample* sample)
-    {
-        GstCaps* caps = gst_sample_get_caps(sample);
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        GstAudioBuffer audio;
-        if (!caps || !buffer || !Use_Format(caps) || !gst_audio_buffer_map(&audio, &format_, buffer, GST_MAP_READ))
-            return false;
-        if (GST_AUDIO_INFO_FORMAT(&format_) == GST_AUDIO_FORMAT_S16)
-            Feed<std::int16_t>(audio);
-        else
-            Feed<float>(audio);
-        gst_audio_buffer_unmap(&audio);
-        steps_.Append(builder_->Take_New_Steps());
-        if (steps_.Steps() > 0 && (!lastSent_ || Clock::now() - *lastSent_ >= Send_Interval))
-            Hand_On();
-        return true;
-    }
-
-    // Once the stream has ended: the last part step, and all not yet handed on.
-    void Finish()
-    {
-        Close_Builder();
-        if (steps_.Steps() > 0)
-            Hand_On();
-    }
-
-    std::size_t Steps() const { return handedOn_ + steps_.Steps(); }
-
-private:
-    // The decoder's own samples are read as they come; anything else the
-    // pipeline turns into floats.
-    bool Use_Format(GstCaps* caps)
-    {
-        if (caps_ && (caps == caps_ || gst_caps_is_equal(caps, caps_)))
-            return builder_->Valid();
-        GstAudioInfo format;
-        if (!gst_audio_info_from_caps(&format, caps)
-            || (GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_S16
-                && GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_F32))
-            return false;
-        if (!builder_ || format.rate != format_.rate || format.channels != format_.channels) {
-            Close_Builder();
-            builder_ = std::make_unique<SummaryBuilder>(format.rate, format.channels);
-        }
-        format_ = format;
-        gst_caps_replace(&caps_, caps);
-        return builder_->Valid();
-    }
-
-    template <typename Sample>
-    void Feed(const GstAudioBuffer& audio)
-    {
-        const auto channels = std::size_t(GST_AUDIO_INFO_CHANNELS(&format_));
-        const bool interleaved = GST_AUDIO_INFO_LAYOUT(&format_) == GST_AUDIO_LAYOUT_INTERLEAVED;
-        const auto planes = Aligned_Planes(audio);
-        std::array<const Sample*, SummaryBuilder::Max_Channels> first{};
-        for (std::size_t channel = 0; channel < channels; ++channel)
-            first[channel] = interleaved ? static_cast<const Sample*>(planes[0]) + channel
-                                         : static_cast<const Sample*>(planes[channel]);
-        builder_->Add(SummaryBuilder::Samples<Sample>{first.data(), interleaved ? channels : 1, audio.n_samples});
-    }
-
-    // A buffer cut from a file at an odd offset cannot be read as numbers in
-    // place: then its planes are read from a copy.
-    std::array<const void*, SummaryBuilder::Max_Channels> Aligned_Planes(const GstAudioBuffer& audio)
-    {
-        std::array<const void*, SummaryBuilder::Max_Channels> planes{};
-        bool aligned = true;
-        for (int plane = 0; plane < audio.n_planes; ++plane) {
-            planes[plane] = audio.planes[plane];
-            aligned = aligned && reinterpret_cast<std::uintptr_t>(audio.planes[plane]) % alignof(float) == 0;
-        }
-        if (aligned)
-            return planes;
-        const std::size_t planeBytes = audio.n_samples * std::size_t(GST_AUDIO_INFO_BPF(&format_)) / audio.n_planes;
-        const std::size_t planeFloats = (planeBytes + sizeof(float) - 1) / sizeof(float);
-        copy_.resize(planeFloats * audio.n_planes);
-        for (int plane = 0; plane < audio.n_planes; ++plane) {
-            float* place = copy_.data() + plane * planeFloats;
-            std::memcpy(place, audio.planes[plane], planeBytes);
-            planes[plane] = place;
-        }
-        return planes;
-    }
-
-    void Close_Builder()
-    {
-        if (!builder_)
-            return;
-        builder_->Finish();
-        steps_.Append(builder_->Take_New_Steps());
-    }
-
-    void Hand_On()
-    {
-        handedOn_ += steps_.Steps();
-        SongSummary steps;
-        std::swap(steps, steps_);
-        handOn_(std::move(steps));
-        lastSent_ = Clock::now();
-    }
-
-    std::function<void(SongSummary)> handOn_;
-    GstCaps* caps_ = nullptr;
-    GstAudioInfo format_{};
-    std::unique_ptr<SummaryBuilder> builder_;
-    SongSummary steps_;
-    std::size_t handedOn_ = 0;
-    std::optional<Clock::time_point> lastSent_;
-    std::vector<float> copy_;
 };
 
 // filesrc ! decodebin ! audioconvert ! appsink on the file's first sound
@@ -335,7 +193,7 @@ private:
     std::function<void()> onEnd_;
     // Used by the pipeline's thread, then by the worker once the stream has
     // ended; it outlives the pipeline's threads.
-    Summariser summariser_;
+    DecodedSummariser summariser_;
     double expectedSeconds_ = 0;
     GstElement* pipeline_ = nullptr;
     GstElement* convert_ = nullptr;
