@@ -21,7 +21,6 @@ constexpr double Cold_Fall = 0.5;         // near full to gone, the loudness win
 constexpr double Shortest_Fade = 0.8;     // seconds from its start to gone: twice a loudness window
 constexpr double Longest_Fade = 40;
 constexpr int Window = Steps(0.4);        // momentary loudness is the mean of the last 400 ms
-constexpr int Loudness_Lag = Window / 2;
 
 float Median(std::vector<float> values)
 {
@@ -278,40 +277,70 @@ bool Stops_From_Lower(const std::vector<float>& levels, float local, int end)
     return *low >= local - 13 && *high <= local - 5;
 }
 
-// The fade curves of audio editors, gain in dB over the fade (x from 0 to 1),
-// sampled finely so fitting them needs no logarithms: linear in dB (48 and
-// 100 dB deep), linear in amplitude, logarithmic, S-shaped (raised cosine),
-// and the slow starters, quarter sine and inverted parabola, which lose under
-// 3 dB in their first half. Floored at Gone.
-constexpr int Curve_Samples = 1000;
-using Curve = std::array<float, Curve_Samples + 1>;
+// The fade curves of audio editors, as gains over the fade (x from 0 to 1):
+// linear in dB (48 and 100 dB deep), linear in amplitude, logarithmic,
+// S-shaped (raised cosine), and the slow starters, quarter sine and inverted
+// parabola, which lose under 3 dB in their first half.
 constexpr int Curve_Count = 7;
 
-const std::array<Curve, Curve_Count>& Fade_Curves()
+double Fade_Gain(int curve, double x)
 {
-    static const std::array<Curve, Curve_Count> curves = [] {
-        auto db = [](double gain) { return gain > 0 ? std::max(20 * std::log10(gain), double(Gone)) : Gone; };
-        std::array<Curve, Curve_Count> made{};
-        for (int k = 0; k <= Curve_Samples; ++k) {
-            const double x = double(k) / Curve_Samples;
-            made[0][k] = float(std::max(-48 * x, double(Gone)));
-            made[1][k] = float(std::max(-100 * x, double(Gone)));
-            made[2][k] = float(db(1 - x));
-            made[3][k] = float(db(1 - std::log10(1 + 9 * x)));
-            made[4][k] = float(db(0.5 * (1 + std::cos(M_PI * x))));
-            made[5][k] = float(db(std::cos(M_PI / 2 * x)));
-            made[6][k] = float(db(1 - x * x));
+    switch (curve) {
+    case 0:
+        return std::pow(10.0, -48 * x / 20);
+    case 1:
+        return std::pow(10.0, -100 * x / 20);
+    case 2:
+        return 1 - x;
+    case 3:
+        return 1 - std::log10(1 + 9 * x);
+    case 4:
+        return 0.5 * (1 + std::cos(M_PI * x));
+    case 5:
+        return std::cos(M_PI / 2 * x);
+    default:
+        return 1 - x * x;
+    }
+}
+
+// Each curve kept as the running integral of its power, so the mean power of
+// a loudness window over the fade is the difference of two look-ups: the fit
+// then sees the fall's foot as blurred as the loudness shows it, not a lag.
+constexpr int Curve_Samples = 1000;
+struct Fade_Curve {
+    std::array<double, Curve_Samples + 1> power{};  // from the fade's start to x
+    double twelve_down = 1;                         // where the gain is 12 dB down
+};
+
+const std::array<Fade_Curve, Curve_Count>& Fade_Curves()
+{
+    static const std::array<Fade_Curve, Curve_Count> curves = [] {
+        std::array<Fade_Curve, Curve_Count> made{};
+        for (int c = 0; c < Curve_Count; ++c) {
+            double last = 1;
+            for (int k = 1; k <= Curve_Samples; ++k) {
+                const double x = double(k) / Curve_Samples, gain = std::max(Fade_Gain(c, x), 0.0);
+                made[c].power[k] = made[c].power[k - 1] + (last * last + gain * gain) / 2 / Curve_Samples;
+                if (gain <= 0.2512 && last > 0.2512)
+                    made[c].twelve_down = x;
+                last = gain;
+            }
         }
         return made;
     }();
     return curves;
 }
 
-// Where on the curve (x) the gain first reaches `level` dB.
-double Reaches(const Curve& curve, float level)
+// The power from the fade's start to x: whole before it, nothing after it.
+double Power_To(const Fade_Curve& curve, double x)
 {
-    const auto at = std::find_if(curve.begin(), curve.end(), [&](float db) { return db <= level; });
-    return double(at - curve.begin()) / Curve_Samples;
+    if (x <= 0)
+        return x;
+    if (x >= 1)
+        return curve.power.back();
+    const double at = x * Curve_Samples;
+    const int k = int(at);
+    return curve.power[k] + (at - k) * (curve.power[k + 1] - curve.power[k]);
 }
 
 // Where the fall may begin: the start, between `earliest` and `latest`, of
@@ -319,43 +348,68 @@ double Reaches(const Curve& curve, float level)
 // `earliest` down to `gone`, the curve's top at the music's level before the
 // fall. A fade is a gain on the music, so its slow start shows in the shape of
 // the whole fall, not where the loudness first leaves the music's own
-// variation. The fit weighs each sample's distance, not its square, so a swell
-// or a break the music makes under the fade counts for no more than its size.
-// The curve's length follows from where it passes 12 dB down: near `deeper`,
-// give or take the music's own variation. Music's variation lets curves of
-// other shapes fit nearly as well: the starts of those within a fifth of the
-// best fit's error are where the fall may begin.
+// variation. The fit weighs each sample's
+// distance, not its square, so a swell or a break the music makes under the
+// fade counts for no more than its size. The curve's length follows from
+// where it passes 12 dB down: near `deeper`, give or take the music's own
+// variation. Music's variation lets curves of other shapes fit nearly as well:
+// the starts of those within a fifth of the best fit's error are where the
+// fall may begin.
 struct Fall {
     int start = 0;
     int earliest = 0;
     int latest = 0;
 };
 
+// The smoothed loudness is a 400 ms window ending at the step, smoothed over
+// 500 ms about it: near enough a 640 ms window 200 ms back. Under 50 dB down
+// the music, what a curve does no longer shows.
+constexpr int Seen_Lag = Steps(0.2);
+constexpr int Seen_Half = Steps(0.32);
+constexpr float Floor = -50;
+
 Fall Fall_Start(const std::vector<float>& smooth, float music, int earliest, int latest, int deeper, int gone)
 {
     const int from = std::max(0, earliest - Steps(2));
-    constexpr int Every = 5;
     // Some sixty loudness samples and a hundred starts are plenty for a fit.
-    const int sampleEvery = std::max(2 * Every, (gone - from) / 60);
-    const int startEvery = std::max(Every, (latest - earliest) / 100);
+    const int sampleEvery = std::max(Steps(0.1), (gone - from) / 60);
+    std::vector<std::pair<int, float>> samples;
+    for (int i = from; i <= gone; i += sampleEvery)
+        samples.push_back({i - Seen_Lag, std::max(smooth[i] - music, Floor)});
+    auto error = [&](const Fade_Curve& curve, double start, double length) {
+        double distance = 0;
+        for (const auto& [centre, level] : samples) {
+            const double power = (Power_To(curve, (centre + Seen_Half - start) / length)
+                                  - Power_To(curve, (centre - Seen_Half - start) / length))
+                                 * length / (2 * Seen_Half);
+            const float seen = power > 1e-4 ? 10 * std::log10(float(power)) : Floor;
+            distance += std::abs(std::max(seen, Floor) - level);
+        }
+        return distance / double(samples.size());
+    };
+    const int coarse = Steps(0.1), fine = Steps(0.02);
+    const int startEvery = std::max(coarse, (latest - earliest) / 100);
     std::array<std::pair<double, int>, Curve_Count> fits;
     fits.fill({INFINITY, latest});
     for (int c = 0; c < Curve_Count; ++c) {
-        const Curve& curve = Fade_Curves()[c];
-        const double x12 = Reaches(curve, -12);
-        for (int passes = deeper - Steps(2); passes <= deeper + Steps(2); passes += Every)
-            for (int start = earliest; start <= std::min(latest, passes - Every); start += startEvery) {
-                const double length = (passes - start) / x12;
-                double distance = 0;
-                int n = 0;
-                for (int i = from; i <= gone; i += sampleEvery, ++n) {
-                    const double x = std::clamp((i - start) / length, 0.0, 1.0);
-                    distance += std::abs(std::max(smooth[i] - music, Gone) - curve[int(x * Curve_Samples + 0.5)]);
+        const Fade_Curve& curve = Fade_Curves()[c];
+        auto fit = [&](int passesFrom, int passesTo, int startFrom, int startTo, int every, int startStep) {
+            std::pair<double, int> best{INFINITY, latest};
+            int bestPasses = passesFrom;
+            for (int passes = passesFrom; passes <= passesTo; passes += every)
+                for (int start = startFrom; start <= std::min(startTo, passes - fine); start += startStep) {
+                    const double e = error(curve, start, (passes - start) / curve.twelve_down);
+                    if (e < best.first) {
+                        best = {e, start};
+                        bestPasses = passes;
+                    }
                 }
-                const double error = n > 0 ? distance / n : INFINITY;
-                if (error < fits[c].first)
-                    fits[c] = {error, start};
-            }
+            return std::pair{best, bestPasses};
+        };
+        const auto [rough, passes] = fit(deeper - Steps(2), deeper + Steps(2), earliest, latest, coarse, startEvery);
+        fits[c] = fit(passes - coarse, passes + coarse, std::max(earliest, rough.second - startEvery),
+                      std::min(latest, rough.second + startEvery), fine, fine)
+                      .first;
     }
     const auto [bestError, bestStart] = *std::min_element(fits.begin(), fits.end());
     Fall fall{bestStart, bestStart, bestStart};
@@ -423,20 +477,19 @@ std::optional<SongEnding> Fade_Ending(const SongSummary& summary, const std::vec
         || Like_Talk(summary, end - Steps(3), end) || Like_A_Halls_Tail(summary, levels, local, fallen, end))
         return std::nullopt;
     const int deeper = Last_At_Least(smooth, end, local - 12);
-    // Every usual fade curve takes under three times as long to fall its first
-    // 4 dB as to fall the next 8 (an inverted parabola 2.7 times); the rest is
-    // margin for the music's own variation.
-    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 7 * (deeper - fallen) / 2));
     const int gone = Last_At_Least(smooth, end, local + Gone);
+    // The slowest usual curve, an inverted parabola, takes 1.6 times as long
+    // to lose its first 4 dB as the rest down to gone; the rest is margin for
+    // the music's own variation.
+    const int earliest = std::max(Steps(1), fallen - std::max(Steps(1), 2 * (gone - fallen)));
     const Fall fall = Fall_Start(smooth, local, earliest, fallen, deeper, gone);
-    const int start = fall.start - Loudness_Lag;
-    const double seconds = (end - start) * Step;
+    const double seconds = (end - fall.start) * Step;
     // Unsure where the fade begins by more than it lasts (and 3 s): no
     // suggestion, as a wrong one is worse than none.
     const double doubt = (fall.latest - fall.earliest) * Step;
     if (seconds < Shortest_Fade || seconds > Longest_Fade || doubt > std::max(3.0, seconds))
         return std::nullopt;
-    auto at = [](int step) { return std::max(step - Loudness_Lag, 0) * Step; };
+    auto at = [](int step) { return std::max(step, 0) * Step; };
     return SongEnding{EndingKind::Fade, at(fall.start), at(fall.earliest), at(fall.latest)};
 }
 

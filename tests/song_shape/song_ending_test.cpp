@@ -286,6 +286,8 @@ TEST(SongEnding, EndingsOfRealSongs)
          [&](double t) { return linear(10)(t) + (t > 2 && t < 3.5 ? -20 : 0); }, {}, 10, EndingKind::Fade, 2.5},
         {"a 12 s fade that starts slowly (inverted parabola)", Bed::Steady,
          [](double t) { return Amplitude_Db(1 - (t / 12) * (t / 12)); }, {}, 12, EndingKind::Fade, 1.5},
+        {"a 10 s quarter-sine fade over stop-time accents: under 3 dB lost in its first half", Bed::Stop_Time,
+         [](double t) { return Amplitude_Db(std::cos(M_PI / 2 * t / 10)); }, {}, 10, EndingKind::Fade, 1.0},
         {"a fade that falls 6.5 dB in 2 s over a swell, then steeply", Bed::Swelling,
          [](double t) { return t < 2 ? -3.25 * t : -6.5 - (t - 2) * 40; }, {}, 3.5, EndingKind::Fade, 1.0},
         {"applause 6 dB under the music, left on after it", Bed::Steady, none,
