@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,16 @@ TEST_P(CatalogueKill, EveryRecordStoredBeforeAKillIsThereAfterIt)
 
         if (GetParam() == Engine::File) {
             ASSERT_EQ(catalogue.Query_Sql("PRAGMA integrity_check"), QStringList{"ok"});
+        } else {
+            // The killed writer's session may still be ending its command on
+            // the server: what it stores counts once its session has gone.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return catalogue.Query_Sql("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                               "current_database() AND pid <> pg_backend_pid()") == QStringList{"0"};
+                },
+                10000))
+                << "the killed writer's session never ended";
         }
         const QStringList rows = catalogue.Query_Sql("SELECT Title || '\t' || Artist FROM Main");
         QMap<QString, QString> found;

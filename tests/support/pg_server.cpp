@@ -179,26 +179,6 @@ QString Sql_Literal(QString text)
     return '\'' + text.replace('\'', QStringLiteral("''")) + '\'';
 }
 
-// Runs `sql`; the result, or null after failing the test.
-PGresult* Execute(const QString& connection, const QString& sql)
-{
-    PGconn* conn = PQconnectdb(connection.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        ADD_FAILURE() << "cannot connect to " << connection.toStdString() << ": " << PQerrorMessage(conn);
-        PQfinish(conn);
-        return nullptr;
-    }
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        ADD_FAILURE() << "SQL failed: " << PQresultErrorMessage(result) << "in: " << sql.toStdString();
-        PQclear(result);
-        result = nullptr;
-    }
-    PQfinish(conn);
-    return result;
-}
-
 // The run's server ends with the run: a process of its own, outside the
 // run's process tree, stops it and removes its folder once `runner` is gone
 // (a finished or killed CTest); it ends by itself when the folder is removed.
@@ -243,16 +223,23 @@ PgServer::PgServer(Attach, const QString& folder) : folder_(folder)
 {
     // No server program is looked for: every test process attaches, and only
     // the run's end stops the server.
-    running_ = PQping(Connection_String("postgres").toUtf8().constData()) == PQPING_OK;
+    PGconn* conn = PQconnectdb(Connection_String("postgres").toUtf8().constData());
+    running_ = PQstatus(conn) == CONNECTION_OK;
+    if (running_)
+        connections_[Connection_String("postgres")] = conn;  // makes and drops the test's databases
+    else
+        PQfinish(conn);
     if (!running_)
         error_ = "the run's test server in " + folder + " does not answer";
 }
 
 PgServer::~PgServer()
 {
+    Close_Connections();
     if (!temporary_) {
         for (const QString& name : databases_)
             Run_Sql(Connection_String("postgres"), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        Close_Connections();
         return;
     }
     if (running_)
@@ -375,6 +362,7 @@ bool PgServer::Initialize()
     Run_Sql(Connection_String("postgres"), "CREATE ROLE " + Password_Group + " NOLOGIN");
     Run_Sql(Connection_String("postgres"), "CREATE DATABASE catalogue_template");
     Run_Sql(Connection_String("catalogue_template"), QString::fromUtf8(schema.readAll()));
+    Close_Connections();  // a template is copied only while no one is in it
     return true;
 }
 
@@ -394,6 +382,7 @@ bool PgServer::Start()
 
 void PgServer::Stop()
 {
+    Close_Connections();
     const Outcome stop = Run(bin_ + "/pg_ctl",
                              {"stop", "-D", Data(), "-m", "fast", "-w", "-t", QString::number(Pg_Ctl_Timeout_S)},
                              Folder(), File("tool.log"), (Pg_Ctl_Timeout_S + 10) * 1000);
@@ -437,6 +426,45 @@ void PgServer::Add_Password_User(const QString& user, const QString& password)
             QStringLiteral("DO $do$ BEGIN CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE %3; "
                            "EXCEPTION WHEN duplicate_object THEN ALTER ROLE %1 LOGIN PASSWORD %2; END $do$")
                 .arg(role, secret, Password_Group));
+}
+
+// Runs `sql`; the result, or null after failing the test. A session found
+// ended (a test ended the server's sessions or restarted it) is made again once.
+PGresult* PgServer::Execute(const QString& connection, const QString& sql)
+{
+    for (int attempt = 0;; ++attempt) {
+        PGconn*& conn = connections_[connection];
+        if (!conn || PQstatus(conn) != CONNECTION_OK) {
+            if (conn)
+                PQfinish(conn);
+            conn = PQconnectdb(connection.toUtf8().constData());
+            if (PQstatus(conn) != CONNECTION_OK) {
+                ADD_FAILURE() << "cannot connect to " << connection.toStdString() << ": " << PQerrorMessage(conn);
+                PQfinish(conn);
+                conn = nullptr;
+                return nullptr;
+            }
+        }
+        PGresult* result = PQexec(conn, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return result;
+        if (attempt == 0 && PQstatus(conn) == CONNECTION_BAD) {
+            PQclear(result);
+            continue;
+        }
+        ADD_FAILURE() << "SQL failed: " << PQresultErrorMessage(result) << "in: " << sql.toStdString();
+        PQclear(result);
+        return nullptr;
+    }
+}
+
+void PgServer::Close_Connections()
+{
+    for (auto& [connection, conn] : connections_)
+        if (conn)
+            PQfinish(conn);
+    connections_.clear();
 }
 
 void PgServer::Run_Sql(const QString& connection, const QString& sql)

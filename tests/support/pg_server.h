@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
+
+#include <map>
 #include <optional>
 
 // A PostgreSQL server of its own for the tests: a fresh cluster in a temporary
@@ -73,6 +76,8 @@ private:
     QString Data() const { return folder_ + QStringLiteral("/data"); }
     QString File(const QString& name) const { return folder_ + '/' + name; }
     QString New_Database_From(const QString& templateName);
+    PGresult* Execute(const QString& connection, const QString& sql);
+    void Close_Connections();
 
     std::optional<QTemporaryDir> temporary_;  // unset when attached
     QString folder_;
@@ -81,4 +86,7 @@ private:
     QString error_;
     QStringList databases_;  // made here; an attached server drops them at the end
     int watchdog_ = -1;      // see Start_Watchdog
+    // One session for each connection string, kept while the object lives: a
+    // session costs the server a process of its own, some 20 ms of its time.
+    std::map<QString, PGconn*> connections_;
 };
