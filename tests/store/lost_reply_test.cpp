@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
+#include "error_number.h"
 #include "store/db_engine.h"
 #include "support/lost_reply_proxy.h"
 #include "support/pg_server.h"
@@ -40,16 +40,6 @@ protected:
             proxy.Lose_Request_Holding(value);
     }
 
-    static int Lost_Reply_Error_Of(const std::function<void()>& operation)
-    {
-        try {
-            operation();
-        } catch (const DbError& error) {
-            return error.number;
-        }
-        return 0;
-    }
-
     QStringList Stored(const QString& sql) const { return catalogue.Query_Sql(sql); }
 
     TestFolder folder;
@@ -83,7 +73,7 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
         records->SetField("Title", "Newly Added");
         records->SetField("Artist", "Bo");
         records->SetField("Duration", "215.2653");
-        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), ReplyLost);
+        EXPECT_EQ(Error_Of([&] { records->Update(); }), ReplyLost);
         EXPECT_TRUE(proxy.Cut());
         EXPECT_EQ(Stored("SELECT count(*) FROM Main WHERE Title = 'Newly Added'"), QStringList{QString::number(c.storedAtFirst)});
         // As the window's Add does: the failed record is dropped and begun again.
@@ -92,7 +82,7 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
         records->SetField("Title", "Newly Added");
         records->SetField("Artist", c.artistAgain);
         records->SetField("Duration", "215.2653");
-        ASSERT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), 0);
+        ASSERT_EQ(Error_Of([&] { records->Update(); }), 0);
         EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Newly Added' ORDER BY Artist"), c.artistsAfter);
         EXPECT_EQ(Stored("SELECT ID FROM Main WHERE Title = 'Newly Added' AND Artist = '" + QString(c.artistAgain) + "'"),
                   QStringList{QString::fromLatin1(records->LastModified())});
@@ -125,13 +115,13 @@ TEST_F(LostReply, AnUpdateSentAgainAfterALostReplyIsNeitherRefusedNorLost)
         records->MoveFirst();
         records->SetField("Artist", "Adalind");
         Lose_Next_Reply(c.way, "UPDATE", "Adalind");
-        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), ReplyLost);
+        EXPECT_EQ(Error_Of([&] { records->Update(); }), ReplyLost);
         EXPECT_TRUE(proxy.Cut());
         EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Song'"), QStringList{c.artistAtFirst});
         if (c.othersChange)
             catalogue.Run_Sql(c.othersChange);
         records->SetField("Artist", c.artistAgain);
-        EXPECT_EQ(Lost_Reply_Error_Of([&] { records->Update(); }), c.errorAgain);
+        EXPECT_EQ(Error_Of([&] { records->Update(); }), c.errorAgain);
         EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Song'"), QStringList{c.artistAfter});
         EXPECT_EQ(Stored("SELECT count(*) FROM Main"), QStringList{"1"});
     }

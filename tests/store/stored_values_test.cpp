@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "forms/data_control.h"
+#include "error_number.h"
 #include "store/db_engine.h"
 #include "store/main_record.h"
 #include "support/test_catalogue.h"
@@ -18,16 +19,6 @@
 // deleted and moved past; what the operator did not edit stays as stored.
 
 namespace {
-
-int Stored_Error_Of(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const DbError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 // Bytes in a text field as the sqlite3 tool's .import leaves a CP1252 list.
 QString Stored_Raw_Text(const QByteArray& bytes)
@@ -129,11 +120,11 @@ TEST_F(StoredText, RecordsWithUndecodedTextAreUpdatedAndDeleted)
         const char* edited = "SongKey";  // no case's field
         set->SetBookmark(QByteArray::number(id));
         set->SetField(edited, "typed");
-        EXPECT_EQ(Stored_Error_Of([&] { set->Update(); }), 0);
+        EXPECT_EQ(Error_Of([&] { set->Update(); }), 0);
         EXPECT_EQ(Hex(c.field, id), hex);
         EXPECT_EQ(Hex(edited, id), QByteArray("typed").toHex().toUpper().toStdString());
 
-        EXPECT_EQ(Stored_Error_Of([&] { set->Delete(); }), 0);
+        EXPECT_EQ(Error_Of([&] { set->Delete(); }), 0);
         EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT count(*) FROM Main WHERE ID = %1").arg(id)),
                   QStringList{"0"});
     }
@@ -156,15 +147,15 @@ TEST_F(StoredText, OnlyATypedBoxReplacesUndecodedText)
     EXPECT_EQ(artist.text().toStdString(), "Mötley Crüe");
 
     comments.setText("loud");
-    EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
+    EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(Hex("Artist", id), hex);
     EXPECT_EQ(artist.text().toStdString(), "Mötley Crüe");
 
     artist.setText("Mötley Crüe");  // the same letters again: the bytes stay
-    EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
+    EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(Hex("Artist", id), hex);
     artist.setText("Mötley Crüe Live");
-    EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
+    EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT Artist FROM Main WHERE ID = %1").arg(id)).value(0).toStdString(),
               "Mötley Crüe Live");
 }
@@ -238,9 +229,9 @@ TEST_P(StoredNumbers, DoublesReadExactlyAndTheirRecordsUpdateAndDelete)
         EXPECT_TRUE(Stored_Same_Double(read.toDouble(), number.value)) << read.toDouble();
 
         set->SetField("Artist", "Ada");
-        EXPECT_EQ(Stored_Error_Of([&] { set->Update(); }), 0);
+        EXPECT_EQ(Error_Of([&] { set->Update(); }), 0);
         EXPECT_TRUE(Holds(number.name, number));
-        EXPECT_EQ(Stored_Error_Of([&] { set->Delete(); }), 0);
+        EXPECT_EQ(Error_Of([&] { set->Delete(); }), 0);
         EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT count(*) FROM Main WHERE ID = %1").arg(id)),
                   QStringList{"0"});
     }
@@ -263,7 +254,7 @@ TEST_P(StoredNumbers, ATimeBoxLeftAsShownKeepsTheStoredValue)
         control.Refresh();
         control.Recordset().SetBookmark(QByteArray::number(id));
         artist.setText("Ada");
-        EXPECT_EQ(Stored_Error_Of([&] { control.UpdateRecord(); }), 0);
+        EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
         EXPECT_TRUE(Holds(number.name, number)) << duration.text().toStdString();
         EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT Artist FROM Main WHERE ID = %1").arg(id)),
                   QStringList{"Ada"});
@@ -324,7 +315,7 @@ TEST_P(StoredEveryField, AChangeToAnyFieldRefusesUpdateAndDelete)
     // Unchanged, every field set, the record is A's to write.
     Reset_And_Read();
     a->SetField("Comments", "typed");
-    ASSERT_EQ(Stored_Error_Of([&] { a->Update(); }), 0);
+    ASSERT_EQ(Error_Of([&] { a->Update(); }), 0);
 
     for (int field = 0; field < int(Field_Names.size()); ++field) {
         SCOPED_TRACE(Field_Names[field]);
@@ -333,13 +324,13 @@ TEST_P(StoredEveryField, AChangeToAnyFieldRefusesUpdateAndDelete)
         const QString before = Stored(edited);
         Another_Changes(field);
         a->SetField(edited, "typed");
-        EXPECT_EQ(Stored_Error_Of([&] { a->Update(); }), RecordChanged);
+        EXPECT_EQ(Error_Of([&] { a->Update(); }), RecordChanged);
         EXPECT_EQ(Stored(edited), before);
         a->CancelUpdate();
 
         Reset_And_Read();
         Another_Changes(field);
-        EXPECT_EQ(Stored_Error_Of([&] { a->Delete(); }), RecordChanged);
+        EXPECT_EQ(Error_Of([&] { a->Delete(); }), RecordChanged);
         EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main WHERE ID = 2"), QStringList{"1"});
     }
 }
@@ -371,7 +362,7 @@ TEST(StoredServerSession, TheEngineSetsTheSessionRulesItReliesOn)
         for (const auto& find : finds) {
             SCOPED_TRACE(find.text.toStdString());
             std::optional<QByteArray> scanned, byPieces;
-            EXPECT_EQ(Stored_Error_Of([&] {
+            EXPECT_EQ(Error_Of([&] {
                           scanned = set->Scan_Titles_Holding(find.text, std::nullopt, std::nullopt, 100).found;
                           byPieces = set->Find_Title_Holding(find.text, std::nullopt, std::nullopt);
                       }),
@@ -390,7 +381,7 @@ TEST(StoredServerSession, TheEngineSetsTheSessionRulesItReliesOn)
     catalogue.Run_Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                       "WHERE datname = current_database() AND pid <> pg_backend_pid()");
     for (int attempt = 0; attempt < 2; ++attempt)
-        if (Stored_Error_Of([&] { set->Find_Title_Start("P"); }) != ServerUnreachable)
+        if (Error_Of([&] { set->Find_Title_Start("P"); }) != ServerUnreachable)
             break;
     check();
 }
