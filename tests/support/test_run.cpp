@@ -1,5 +1,7 @@
 #include "support/test_run.h"
 
+#include "support/test_watchdog.h"
+
 #include "app/start_up.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <memory>
 
 int Run_Tests(int argc, char** argv, const char* platform)
 {
@@ -30,5 +34,17 @@ int Run_Tests(int argc, char** argv, const char* platform)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     Set_Up_Application();
-    return RUN_ALL_TESTS();
+    // Set by CTest, which runs a suite per process; not when run by hand,
+    // where a debugger may hold a test as long as it likes.
+    const int limit = qEnvironmentVariableIntValue("BRINDLE_TEST_TIMEOUT");
+    std::unique_ptr<TestWatchdog> watchdog;
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    if (limit > 0) {
+        watchdog = std::make_unique<TestWatchdog>(std::chrono::seconds(limit));
+        listeners.Append(watchdog.get());
+    }
+    const int result = RUN_ALL_TESTS();
+    if (watchdog)
+        listeners.Release(watchdog.get());
+    return result;
 }
