@@ -240,7 +240,7 @@ void Report(const std::vector<Case>& cases, int half)
 void Report_Fade_Doubt(const std::vector<Case>& cases, int half)
 {
     QMap<QString, std::vector<double>> errors, oneDb;
-    std::vector<double> spreads;
+    std::vector<double> spreads, spreadLost;
     int found = 0, ranged = 0, inRange = 0, withinSecond = 0;
     for (const Case& c : cases) {
         if (c.half != half || c.kind != "Fade" || c.found.kind != EndingKind::Fade)
@@ -249,8 +249,11 @@ void Report_Fade_Doubt(const std::vector<Case>& cases, int half)
         errors[shape].push_back(std::abs(c.found.begins - c.begins));
         if (const auto seconds = Seconds_To_Lose(c, 1))
             oneDb[shape].push_back(*seconds);
-        if (c.ownSpreadDb)
+        if (c.ownSpreadDb) {
             spreads.push_back(*c.ownSpreadDb);
+            if (const auto seconds = Seconds_To_Lose(c, *c.ownSpreadDb))
+                spreadLost.push_back(*seconds);
+        }
         ++found;
         // As the tooltip shows it: whole seconds, when unsure by more than one.
         if (c.found.latest - c.found.earliest > 1) {
@@ -263,6 +266,13 @@ void Report_Fade_Doubt(const std::vector<Case>& cases, int half)
     Print(QString("  the music's own loudness before a fade (1 s blocks over 20 s): standard deviation %1 dB "
                   "(median over fades)")
               .arg(Percentile(spreads, 0.5), 0, 'f', 2));
+    const auto quick = std::count_if(spreadLost.begin(), spreadLost.end(), [](double s) { return s <= 0.3; });
+    Print(QString("  the time each fade takes to lose as much as its music's own spread: median %1 s, "
+                  "95th percentile %2 s; within 0.3 s on %3 of %4")
+              .arg(Percentile(spreadLost, 0.5), 0, 'f', 2)
+              .arg(Percentile(spreadLost, 0.95), 0, 'f', 2)
+              .arg(quick)
+              .arg(spreadLost.size()));
     Print("  by shape: the median end mark error, and the median time the fade takes to lose its first 1 dB");
     for (auto it = errors.begin(); it != errors.end(); ++it)
         Print(QString("    %1   %2 s   %3 s")
