@@ -36,6 +36,7 @@ struct Case {
     QString kind;  // Fade, Cold, None, or Cut (shown apart from the goals)
     double begins = 0;
     SongEnding found;
+    std::optional<double> ownSpreadDb;
 };
 
 void Print(const QString& line)
@@ -98,32 +99,69 @@ std::optional<SongSummary> Summary_Of(GstSongDecoder& decoder, const QString& fi
     return summary;
 }
 
-// Where a fade made by sox (case "fade SHAPE LENGTHs ...") has taken 3 dB off
-// the music: where a listener hears the ending begin. Its gain over the fade,
-// x from 0 to 1, for each of sox's shapes.
-std::optional<double> Three_Db_Down(const Case& c)
+// The gain of a fade made by sox (case "fade SHAPE LENGTHs ..."), x from 0 to
+// 1 over the fade, for each of sox's shapes; none for other cases.
+std::optional<double> Sox_Gain(const Case& c, double x)
 {
     const QString shape = c.name.section(' ', 1, 1);
-    const double length = c.name.section(' ', 2, 2).chopped(1).toDouble();
-    auto gain = [&](double x) -> std::optional<double> {
-        if (shape == "q")
-            return std::cos(M_PI / 2 * x);
-        if (shape == "h")
-            return (1 + std::cos(M_PI * x)) / 2;
-        if (shape == "t")
-            return 1 - x;
-        if (shape == "l")
-            return std::pow(10.0, -5 * x);
-        if (shape == "p")
-            return 1 - x * x;
+    if (c.kind != "Fade")
         return std::nullopt;
-    };
-    if (c.kind != "Fade" || !gain(0) || length <= 0)
+    if (shape == "q")
+        return std::cos(M_PI / 2 * x);
+    if (shape == "h")
+        return (1 + std::cos(M_PI * x)) / 2;
+    if (shape == "t")
+        return 1 - x;
+    if (shape == "l")
+        return std::pow(10.0, -5 * x);
+    if (shape == "p")
+        return 1 - x * x;
+    return std::nullopt;
+}
+
+// How long the fade takes to take `db` off the music.
+std::optional<double> Seconds_To_Lose(const Case& c, double db)
+{
+    const double length = c.name.section(' ', 2, 2).chopped(1).toDouble();
+    if (!Sox_Gain(c, 0) || length <= 0)
         return std::nullopt;
     double low = 0, high = 1;
     for (int i = 0; i < 40; ++i)
-        (*gain((low + high) / 2) > std::pow(10.0, -3.0 / 20) ? low : high) = (low + high) / 2;
-    return c.begins + length * low;
+        (*Sox_Gain(c, (low + high) / 2) > std::pow(10.0, -db / 20) ? low : high) = (low + high) / 2;
+    return length * low;
+}
+
+// Where a fade has taken 3 dB off the music: where a listener hears the
+// ending begin.
+std::optional<double> Three_Db_Down(const Case& c)
+{
+    const auto seconds = Seconds_To_Lose(c, 3);
+    return seconds ? std::optional(c.begins + *seconds) : std::nullopt;
+}
+
+// The music's own rise and fall before a fade: the standard deviation of its
+// loudness (as power over 1 s blocks) over the 20 s before the fade begins.
+// A fade's start cannot be placed closer than the time it takes to lose about
+// this much.
+std::optional<double> Own_Spread_Db(const SongSummary& summary, const Case& c)
+{
+    if (c.kind != "Fade" || c.begins < 21)
+        return std::nullopt;
+    // The loudness window ends at its step: a block's steps are 0.4 s later.
+    const auto step = [](double seconds) { return std::size_t(seconds / SongSummary::Step_Seconds + 0.5); };
+    std::vector<double> blocks;
+    for (double from = c.begins - 20; from + 1 <= c.begins + 1e-9; from += 1) {
+        double power = 0;
+        for (std::size_t i = step(from + 0.4); i < step(from + 1.4); ++i)
+            power += std::pow(10.0, summary.Loudness(i) / 10);
+        blocks.push_back(10 * std::log10(power / double(step(from + 1.4) - step(from + 0.4))));
+    }
+    double mean = 0, squares = 0;
+    for (double b : blocks)
+        mean += b / double(blocks.size());
+    for (double b : blocks)
+        squares += (b - mean) * (b - mean) / double(blocks.size());
+    return std::sqrt(squares);
 }
 
 QString Group(const Case& c)
@@ -196,6 +234,60 @@ void Report(const std::vector<Case>& cases, int half)
     }
 }
 
+// Why the fades' marks are off by what they are: per shape, the error beside
+// how long the fade takes to lose its first 1 dB, against how much the music's
+// own loudness varies; and whether the tooltip's range holds the start.
+void Report_Fade_Doubt(const std::vector<Case>& cases, int half)
+{
+    QMap<QString, std::vector<double>> errors, oneDb;
+    std::vector<double> spreads, spreadLost;
+    int found = 0, ranged = 0, inRange = 0, withinSecond = 0;
+    for (const Case& c : cases) {
+        if (c.half != half || c.kind != "Fade" || c.found.kind != EndingKind::Fade)
+            continue;
+        const QString shape = c.name.section(' ', 1, 1);
+        errors[shape].push_back(std::abs(c.found.begins - c.begins));
+        if (const auto seconds = Seconds_To_Lose(c, 1))
+            oneDb[shape].push_back(*seconds);
+        if (c.ownSpreadDb) {
+            spreads.push_back(*c.ownSpreadDb);
+            if (const auto seconds = Seconds_To_Lose(c, *c.ownSpreadDb))
+                spreadLost.push_back(*seconds);
+        }
+        ++found;
+        // As the tooltip shows it: whole seconds, when unsure by more than one.
+        if (c.found.latest - c.found.earliest > 1) {
+            ++ranged;
+            inRange += std::floor(c.found.earliest) <= c.begins && c.begins <= std::ceil(c.found.latest);
+        } else {
+            withinSecond += std::abs(c.found.begins - c.begins) <= 1;
+        }
+    }
+    Print(QString("  the music's own loudness before a fade (1 s blocks over 20 s): standard deviation %1 dB "
+                  "(median over fades)")
+              .arg(Percentile(spreads, 0.5), 0, 'f', 2));
+    const auto quick = std::count_if(spreadLost.begin(), spreadLost.end(), [](double s) { return s <= 0.3; });
+    Print(QString("  the time each fade takes to lose as much as its music's own spread: median %1 s, "
+                  "95th percentile %2 s; within 0.3 s on %3 of %4")
+              .arg(Percentile(spreadLost, 0.5), 0, 'f', 2)
+              .arg(Percentile(spreadLost, 0.95), 0, 'f', 2)
+              .arg(quick)
+              .arg(spreadLost.size()));
+    Print("  by shape: the median end mark error, and the median time the fade takes to lose its first 1 dB");
+    for (auto it = errors.begin(); it != errors.end(); ++it)
+        Print(QString("    %1   %2 s   %3 s")
+                  .arg(it.key())
+                  .arg(Percentile(it.value(), 0.5), 5, 'f', 2)
+                  .arg(Percentile(oneDb[it.key()], 0.5), 5, 'f', 2));
+    Print(QString("  the tooltip's range: shown on %1 of %2 fades found, the start within it on %3; "
+                  "without a range, the mark within 1 s on %4 of %5")
+              .arg(ranged)
+              .arg(found)
+              .arg(inRange)
+              .arg(withinSecond)
+              .arg(found - ranged));
+}
+
 // The rules on a five-minute summary: made endings end to end, the last a
 // long fade (the rules' slowest path).
 void Five_Minutes(GstSongDecoder& decoder, const QDir& folder, const std::vector<Case>& cases)
@@ -248,7 +340,7 @@ int main(int argc, char** argv)
     while (!truth.atEnd()) {
         const QStringList fields = QString::fromUtf8(truth.readLine()).trimmed().split('\t');
         if (fields.size() == 6)
-            cases.push_back({fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toDouble(), {}});
+            cases.push_back({fields[0], fields[1].toInt(), fields[2], fields[3], fields[4], fields[5].toDouble(), {}, {}});
     }
     GstSongDecoder decoder;
     double ruleMs = 0, slowestMs = 0;
@@ -260,6 +352,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         c.found = Find_Ending(*summary);
+        c.ownSpreadDb = Own_Spread_Db(*summary, c);
         const double ms = timer.nsecsElapsed() / 1e6;
         ruleMs += ms;
         slowestMs = std::max(slowestMs, ms);
@@ -284,7 +377,9 @@ int main(int argc, char** argv)
               .arg(ruleMs / std::max<std::size_t>(cases.size(), 1), 0, 'f', 2)
               .arg(slowestMs, 0, 'f', 2));
     Five_Minutes(decoder, folder, cases);
-    Report(cases, Tuned_Half);
-    Report(cases, 3 - Tuned_Half);
+    for (int half : {Tuned_Half, 3 - Tuned_Half}) {
+        Report(cases, half);
+        Report_Fade_Doubt(cases, half);
+    }
     return 0;
 }
