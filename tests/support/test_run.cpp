@@ -30,6 +30,10 @@ int Run_Tests(int argc, char** argv, const char* platform)
     // Nor the user's own settings: a test writes those it needs.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // Nor a session's runtime folder: without one, libpulse leaves a folder
+    // of its own in /tmp for every process that looks for a sound server.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     Prepare_Environment();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
