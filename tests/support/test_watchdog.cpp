@@ -8,11 +8,6 @@ TestWatchdog::TestWatchdog(std::chrono::seconds limit)
 {
 }
 
-TestWatchdog::~TestWatchdog()
-{
-    thread_.request_stop();
-}
-
 void TestWatchdog::OnTestStart(const ::testing::TestInfo& test)
 {
     {

@@ -14,7 +14,6 @@
 class TestWatchdog : public ::testing::EmptyTestEventListener {
 public:
     explicit TestWatchdog(std::chrono::seconds limit);
-    ~TestWatchdog() override;
 
     void OnTestStart(const ::testing::TestInfo& test) override;
     void OnTestEnd(const ::testing::TestInfo& test) override;
@@ -28,5 +27,6 @@ private:
     std::string running_;  // empty between tests
     unsigned started_ = 0;
     std::chrono::steady_clock::time_point deadline_;
-    std::jthread thread_;  // last, so it starts once the rest is made
+    // Last: it starts once the rest is made, and is stopped and joined first.
+    std::jthread thread_;
 };
