@@ -118,11 +118,11 @@ TEST_F(EditingHelpers, PickingATop40EntryWritesItIntoTheComments)
     top40->setEditText("NEW");
     EXPECT_EQ(window->txtFields[2]->text(), "was here") << "typing is not picking";
 
-    QTest::keyClick(top40, Qt::Key_Down);  // picks the first entry
-    EXPECT_EQ(window->txtFields[2]->text(), "1");
+    QTest::keyClick(top40, Qt::Key_Down);  // on from the entry shown
+    EXPECT_EQ(window->txtFields[2]->text(), top40->itemText(44)) << "today's date, after NEW";
     top40->setCurrentIndex(42);
     QTest::keyClick(top40, Qt::Key_Down);
     EXPECT_EQ(window->txtFields[2]->text(), "NEW");
-    QTest::keyClick(top40, Qt::Key_Down);
-    EXPECT_EQ(window->txtFields[2]->text(), top40->itemText(44)) << "today's date";
+    QTest::keyClick(top40, Qt::Key_Up);
+    EXPECT_EQ(window->txtFields[2]->text(), "DOWN");
 }

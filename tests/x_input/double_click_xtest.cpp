@@ -54,10 +54,12 @@ TEST(DoubleClickUnderX, WhilePlayingLoadsNothingAndKeepsTheMarkTaken)
     EXPECT_EQ(window.TxtIntroSet->text(), "30.0");
     EXPECT_EQ(window.File1->fileName(), "A`1~2.mp3");
 
+    // Stopped, the song is renamed with its mark on the next tick; then B loads.
     player.playState = MediaPlayer::Stopped;
+    window.Timer1_Timer();
+    EXPECT_EQ(folder.names(), QStringList({"A`30.0~2.mp3", "B.mp3"}));
     ASSERT_TRUE(Double_Click(*window.File1, "B.mp3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player.opened.size() == 2; }, Click_Wait_Ms));
-    EXPECT_EQ(player.opened.last(), folder.file("B.mp3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.opened.last() == folder.file("B.mp3"); }, Click_Wait_Ms));
 }
 
 }  // namespace

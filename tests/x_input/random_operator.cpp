@@ -231,6 +231,7 @@ protected:
     bool heldIntro = false, heldEnd = false;  // the marks of a refused rename, for INTRO or END to retry
     int loads = 0;                            // songs loaded into the window, the same one again too
     bool shapeKnown = false;                  // the loaded song's shape is read, and with it any suggestion
+    bool playOut = false;                     // the action waits for the song to end
     QMap<QByteArray, int> sounds;  // every song's bytes, by hash: never changed
     QList<MessageShown> messages;  // the catalogue's message boxes, answered at once
     int stores = 0, storesRefused = 0;
@@ -296,8 +297,9 @@ protected:
         const int before = barrier.seen;
         if (!xdotool->Send(chain + QStringList{"key", "F12"}) || !Wait([&] { return barrier.seen > before; }))
             return false;
-        if (Near_End() && !Wait([&] { return player.PlayState() == MediaPlayer::Stopped; }))
+        if ((playOut || Near_End()) && !Wait([&] { return player.PlayState() == MediaPlayer::Stopped; }))
             return false;
+        playOut = false;
         if (!Wait([&] {
                 return player.PlayState() != MediaPlayer::Stopped || (window->SetIntro == 0 && window->SetTilde == 0);
             }))
@@ -472,6 +474,8 @@ protected:
     {
         static const QStringList keys = {"alt+Down", "alt+Up", "F5", "F5", "F6", "F7", "F8", "shift+F8"};
         if (random.bounded(4) == 0) {
+            if (Typing_Would_Race())
+                return Play_Out();
             const QString title = Random_Title();
             Note(QString("type the title \"%1\"").arg(title));
             return Keys_Of({"ctrl+a", "BackSpace"}) + Type(title);
@@ -532,6 +536,8 @@ protected:
             Note(QString("click the waveform at %1 of %2").arg(x).arg(bar.width()));
             return Click_At(&bar, {x, bar.height() / 2});
         }
+        if (roll < 92 && Typing_Would_Race())
+            return Play_Out();
         if (roll < 82) {
             const bool moveFocus = !window->TxtSongTitle->hasFocus() || random.bounded(3) == 0;
             const QString title = Random_Title();
@@ -557,9 +563,20 @@ protected:
 
     // A song left playing near its end plays out as part of the action, so
     // that it never ends in the middle of the next one.
-    bool Near_End()
+    bool Ends_Within(double seconds)
     {
-        return player.PlayState() == MediaPlayer::Playing && player.Duration() - player.CurrentPosition() < 6;
+        return player.PlayState() == MediaPlayer::Playing && player.Duration() - player.CurrentPosition() < seconds;
+    }
+    bool Near_End() { return Ends_Within(6); }
+
+    // Typing takes a while on a busy machine: a song ending in the middle of
+    // it would be renamed with half a title. The operator lets it end first.
+    bool Typing_Would_Race() { return Ends_Within(15); }
+    QStringList Play_Out()
+    {
+        Note("(the song plays to its end)");
+        playOut = true;
+        return {};
     }
 
     struct Seen {
