@@ -461,16 +461,37 @@ QString PgConnection::Every_Nth_Key() const
         "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place");
 }
 
+// One writing transaction at a time, as on a file: what it reads, say
+// whether a song is in the catalogue yet, no other can change before it
+// commits. Readers go on.
 void PgConnection::Begin_Write()
 {
     Be_Connected();
     Run("BEGIN");
     inTransaction_ = true;
+    try {
+        Run("LOCK TABLE Main IN SHARE ROW EXCLUSIVE MODE");
+    } catch (const DbError&) {
+        Rollback();
+        throw;
+    }
 }
 
+// A COMMIT sent whose reply never came may have stored the transaction.
 void PgConnection::Commit()
 {
-    Run("COMMIT");
+    bool sent = false;
+    try {
+        PGresult* result = Round_Trip([&] { return sent = PQsendQuery(handle_, "COMMIT"); });
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            Fail(result, QStringLiteral("write to"));
+        PQclear(result);
+    } catch (const DbError& error) {
+        inTransaction_ = false;
+        if (sent && error.number == ServerUnreachable)
+            throw Reply_Lost(error);
+        throw;
+    }
     inTransaction_ = false;
 }
 
@@ -534,6 +555,16 @@ bool PgConnection::Reply_May_Be_Lost()
 QString PgConnection::Reserve_Id() const
 {
     return QStringLiteral("SELECT nextval(pg_get_serial_sequence('main', 'id'))");
+}
+
+// Forward past the stored IDs and its own next value; a workstation that
+// took an ID meanwhile and meets it taken takes another.
+void PgConnection::Mend_Id_Sequence()
+{
+    auto mend = Prepare(QStringLiteral(
+        "SELECT setval(pg_get_serial_sequence('main', 'id'), "
+        "greatest(max(ID), nextval(pg_get_serial_sequence('main', 'id')))) FROM Main"));
+    mend.Run();
 }
 
 QList<DbConnection::Field> PgConnection::Main_Fields()

@@ -62,8 +62,9 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
     } cases[] = {
         {"stored, then the reply lost", LostReplyWay::AfterCommit, 1, "Bo", {"Bo"}},
         {"lost before it arrived", LostReplyWay::BeforeArrival, 0, "Bo", {"Bo"}},
-        // Another record, in the operator's eyes: both are kept.
-        {"stored, and changed before Add again", LostReplyWay::AfterCommit, 1, "Bea", {"Bea", "Bo"}},
+        // A box corrected before Add again: still one record, as corrected.
+        {"stored, and changed before Add again", LostReplyWay::AfterCommit, 1, "Bea", {"Bea"}},
+        {"lost before it arrived, and changed", LostReplyWay::BeforeArrival, 0, "Bea", {"Bea"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,6 +88,13 @@ void LostReplyProxy::Lose_Reply_To(const QByteArray& command)
     cut_ = false;
 }
 
+void LostReplyProxy::Lose_Reply_Number(int count)
+{
+    std::lock_guard lock(armed_mutex_);
+    repliesToLose_ = count;
+    cut_ = false;
+}
+
 void LostReplyProxy::Lose_Request_Holding(const QByteArray& text)
 {
     std::lock_guard lock(armed_mutex_);
@@ -164,11 +171,15 @@ void LostReplyProxy::Relay()
                 const QByteArray message = link.unread.left(size);
                 link.unread.remove(0, size);
                 QByteArray armed;
+                bool counting = false;
                 {
                     std::lock_guard lock(armed_mutex_);
                     armed = armed_;
+                    counting = repliesToLose_ > 0;
+                    if (counting && message[0] == 'Z' && --repliesToLose_ == 0)
+                        link.cut = true;
                 }
-                if (armed.isEmpty() && link.held.isEmpty()) {
+                if (armed.isEmpty() && !counting && link.held.isEmpty()) {
                     forward += message;
                     continue;
                 }

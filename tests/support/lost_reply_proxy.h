@@ -29,6 +29,10 @@ public:
     // lost: the connection is closed once the server is ready for the next
     // command (ReadyForQuery), the reply held back.
     void Lose_Reply_To(const QByteArray& command);
+    // The `count`-th reply from now on, whatever it answers, is lost as
+    // above: a test arms 1, 2, 3... in turn to lose each round trip of a
+    // command, until the command ends before that reply (Cut() stays false).
+    void Lose_Reply_Number(int count);
     // The next request holding `text` (a value it binds, say) is lost: the
     // connection is closed instead of passing it on.
     void Lose_Request_Holding(const QByteArray& text);
@@ -44,6 +48,7 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::mutex armed_mutex_;
     QByteArray armed_;
+    int repliesToLose_ = 0;  // under armed_mutex_; counts down to the lost one
     QByteArray lostRequest_;  // under armed_mutex_
     std::atomic<bool> cut_ = false;
     std::thread thread_;
