@@ -39,7 +39,7 @@ TEST(ConnectionSecrets, NoPasswordIsEverShown)
         {"postgresql://ann:s3cr/et@studio/catalogue", {"s3cr", "et@"}},
         // libpq quotes the word it stumbled on: the longer secret holding
         // the shorter one is cleaned whole.
-        {"host=/nowhere pwd=Hunter2 Hunter2@s3cret", {"Hunter2", "s3cret"}},
+        {"host=/nowhere password=Hunter2 Hunter2@s3cret", {"Hunter2", "s3cret"}},
         {"host=/nowhere PASSWORD='s3 cret' x=1", {"s3 cret"}},
     };
     for (const auto& c : cases) {
