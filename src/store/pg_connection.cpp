@@ -19,6 +19,8 @@ constexpr const char* Channel = "LISTEN catalogue_changed";
 // sets: '\' in a literal is itself, and a double prints whole.
 constexpr const char* Session_Rules =
     "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
+// How much longer than the program the server goes on with a command.
+constexpr int Server_Outlives_Ms = 1000;
 // A copy waits on the server as long as it takes, but not on a connection.
 constexpr int Copy_Connect_Limit_Ms = 10000;
 
@@ -317,10 +319,17 @@ void PgConnection::Run(const char* sql)
     PQclear(result);
 }
 
+// A command the program gave up on is ended by the server too, a moment
+// later, rather than left running; a transaction it left open lets go of its
+// locks the same way. A copy waits as long as it takes.
 void PgConnection::Start_Session()
 {
     Run(Session_Rules);
     Run(Lock_Timeout);
+    if (answerLimitMs_ >= 0) {
+        const QByteArray limit = QByteArray::number(answerLimitMs_ + Server_Outlives_Ms);
+        Run(("SET statement_timeout = " + limit + "; SET idle_in_transaction_session_timeout = " + limit).constData());
+    }
     Run(Channel);
 }
 
