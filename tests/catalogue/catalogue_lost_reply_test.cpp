@@ -36,6 +36,16 @@ protected:
                 button->click();
     }
 
+    // Each command then starts alike: the window's record set on a
+    // connection made anew, Add's to be made anew by the command itself.
+    void Fresh_Connections()
+    {
+        proxy.Cut_All();
+        Lost_Reply_Press("&Refresh");
+        Lost_Reply_Press("&Refresh");
+        messages.clear();
+    }
+
     QStringList Lost_Reply_Messages() const
     {
         QStringList texts;
@@ -98,7 +108,7 @@ TEST_P(CatalogueLostReply, AddWithAnyReplyLostStoresTheSongOnce)
     int reply = 1;
     for (;; ++reply) {
         SCOPED_TRACE("reply " + std::to_string(reply));
-        messages.clear();
+        Fresh_Connections();
         window->txtFields[0]->setText("Zulu");
         window->txtFields[1]->setText("Zed");
         proxy.Lose_Reply_Number(reply);
@@ -137,7 +147,7 @@ TEST_P(CatalogueLostReply, UpdateWithAnyReplyLostIsNeverTakenForAnotherWorkstati
     for (;; ++reply) {
         SCOPED_TRACE("reply " + std::to_string(reply));
         const QString typed = "Typed " + QString::number(reply);
-        messages.clear();
+        Fresh_Connections();
         window->txtFields[1]->setText(typed);
         proxy.Lose_Reply_Number(reply);
         Lost_Reply_Press("&Update");
@@ -168,9 +178,8 @@ TEST_P(CatalogueLostReply, DeleteWithAnyReplyLostSaysWhatIsKnown)
     for (;; ++reply) {
         SCOPED_TRACE("reply " + std::to_string(reply));
         Sql(Catalogue()).Exec("INSERT INTO Main (Title, Artist) VALUES ('Zulu', 'Zed')");
-        Lost_Reply_Press("&Refresh");
+        Fresh_Connections();
         ASSERT_EQ(window->txtFields[0]->text(), "Zulu");
-        messages.clear();
         proxy.Lose_Reply_Number(reply);
         Lost_Reply_Press("&Delete");
         if (!proxy.Cut())

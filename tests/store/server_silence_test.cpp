@@ -146,6 +146,8 @@ TEST_F(ServerSilence, ACommandGivenUpOnEndsOnTheServerToo)
     while (running() != "0" && waited.elapsed() < 10 * (Server_Answer_Limit_Ms + 1000))
         QThread::msleep(50);
     EXPECT_EQ(running(), "0");
+    server.Run_Sql(catalogue, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND query LIKE 'INSERT INTO Main%'");
     server.Run_Sql(catalogue, "DROP TRIGGER Stall ON Main");
     EXPECT_EQ(server.Query_Sql(catalogue, "SELECT count(*) FROM Main WHERE Title = 'Stalled'"), QStringList{"0"});
 }

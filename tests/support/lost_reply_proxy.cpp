@@ -95,6 +95,14 @@ void LostReplyProxy::Lose_Reply_Number(int count)
     cut_ = false;
 }
 
+void LostReplyProxy::Cut_All()
+{
+    std::unique_lock lock(cutAllMutex_);
+    cutAllPending_ = true;
+    (void)!write(stopPipe_[1], "c", 1);
+    cutAllDone_.wait(lock, [this] { return !cutAllPending_; });
+}
+
 void LostReplyProxy::Lose_Request_Holding(const QByteArray& text)
 {
     std::lock_guard lock(armed_mutex_);
@@ -118,8 +126,18 @@ void LostReplyProxy::Relay()
         }
         if (poll(watched.data(), watched.size(), -1) < 0)
             continue;
-        if (watched[0].revents)
-            break;
+        if (watched[0].revents) {
+            char order = 'x';
+            (void)!read(stopPipe_[0], &order, 1);
+            if (order != 'c')
+                break;
+            while (!links.empty())
+                drop(links.begin()->first);
+            std::lock_guard lock(cutAllMutex_);
+            cutAllPending_ = false;
+            cutAllDone_.notify_all();
+            continue;
+        }
         if (watched[1].revents & POLLIN) {
             const int client = accept(listener_, nullptr, nullptr);
             const int server = socket(AF_UNIX, SOCK_STREAM, 0);

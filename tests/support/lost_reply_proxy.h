@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +37,9 @@ public:
     // The next request holding `text` (a value it binds, say) is lost: the
     // connection is closed instead of passing it on.
     void Lose_Request_Holding(const QByteArray& text);
+    // Cuts every connection now, so that the next command on each starts
+    // from a connection made anew; returns once they are cut.
+    void Cut_All();
     // Whether a connection was cut since armed.
     bool Cut() const { return cut_; }
 
@@ -51,5 +55,8 @@ private:
     int repliesToLose_ = 0;  // under armed_mutex_; counts down to the lost one
     QByteArray lostRequest_;  // under armed_mutex_
     std::atomic<bool> cut_ = false;
+    std::mutex cutAllMutex_;
+    std::condition_variable cutAllDone_;
+    bool cutAllPending_ = false;  // under cutAllMutex_
     std::thread thread_;
 };

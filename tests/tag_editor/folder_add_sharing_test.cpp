@@ -114,8 +114,8 @@ TEST_P(FolderAddOnServer, ABatchWaitsForAnotherWorkstationsBatchAndLeavesItsSong
         done = true;
     });
     // Until the batch waits on the other's lock, or ended without waiting.
-    while (!done && run(watcher, "SELECT count(*) FROM pg_locks WHERE NOT granted AND database = "
-                                                     "(SELECT oid FROM pg_database WHERE datname = current_database())") == "0") {
+    while (!done && run(watcher, "SELECT count(*) FROM pg_locks JOIN pg_stat_activity USING (pid) "
+                                                     "WHERE NOT granted AND datname = current_database()") == "0") {
         std::this_thread::yield();
     }
     run(other, "COMMIT");
