@@ -16,25 +16,31 @@ constexpr int Insert_Id_Tries = 3;
 // are now (the operator may have corrected a box), so it is never stored
 // twice. An ID that another record holds (a sequence behind the IDs an import
 // kept) stores nothing, and the record is sent under a new one.
+// The earlier sends stay unsure until this one finds out: a failure before
+// that leaves them to the next Add.
 qint64 Recordset::Insert_Pending(bool replyMayBeLost)
 {
-    std::optional<UnsureInsert> earlier;
-    if (unsureInsert_ && Same_Song(unsureInsert_->sent.front(), *pending_))
-        earlier = std::move(unsureInsert_);
-    unsureInsert_.reset();
+    if (unsureInsert_ && !Same_Song(unsureInsert_->sent.front(), *pending_))
+        unsureInsert_.reset();
+    std::optional<UnsureInsert> earlier = unsureInsert_;
     std::optional<qint64> id = earlier ? std::optional(earlier->id) : std::nullopt;
     for (int tries = 1;; ++tries) {
         if (!id && replyMayBeLost)
             id = Reserved_Id();
-        if (const std::optional<qint64> stored = Send_Insert(id, earlier))
+        std::optional<qint64> stored = Send_Insert(id, earlier);
+        if (!stored && earlier && Store_Over_Earlier(*earlier))
+            stored = earlier->id;
+        if (stored) {
+            unsureInsert_.reset();
             return *stored;
-        if (earlier && Store_Over_Earlier(*earlier))
-            return earlier->id;
+        }
+        // Another record holds the earlier sends' ID: none of them was stored.
+        earlier.reset();
+        unsureInsert_.reset();
         if (tries == Insert_Id_Tries)
             throw DbError{Unexplained, QStringLiteral("The catalogue %1 gave no free ID for the new record: "
                                                       "nothing was stored.")
                                            .arg(connection_->FileName())};
-        earlier.reset();
         id.reset();
         connection_->Mend_Id_Sequence();
     }

@@ -1,0 +1,69 @@
+// Opening a catalogue of N records (argument, default 1000000) in a file and
+// on a server: each open checks the counts that triggers keep against the
+// records; when SQL run beside the program left them wrong, the open mends
+// them (and a file's index of title pieces).
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+#include "store/db_engine.h"
+#include "large_catalogue.h"
+#include "large_server_catalogue.h"
+
+namespace {
+
+constexpr int Opens = 9;
+
+double Open_Ms(const QString& catalogue)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DBEngine::OpenDatabase(catalogue);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void Print(const char* engine, const char* what, const std::vector<double>& times)
+{
+    std::printf("%-7s %-44s median %9.1f ms  max %9.1f ms\n", engine, what, Median(times),
+                *std::max_element(times.begin(), times.end()));
+}
+
+void Time_Opens(const char* engine, const QString& catalogue, const std::function<void()>& spoil)
+{
+    Open_Ms(catalogue);  // the file's first open adds what it lacks
+    std::vector<double> right, mended;
+    for (int i = 0; i < Opens; ++i)
+        right.push_back(Open_Ms(catalogue));
+    Print(engine, "open, counts right", right);
+    for (int i = 0; i < 3; ++i) {
+        spoil();
+        mended.push_back(Open_Ms(catalogue));
+    }
+    Print(engine, "open that mends the counts", mended);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::max(1000, atoi(argv[1])) : 1000000;
+    std::printf("%d records\n", records);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("musiclist.mdb");
+    Fill_Catalogue(file, records);
+    Time_Opens("file", file, [&] { Tool_Wall_Ms(file, "INSERT OR REPLACE INTO Main (ID, Title) VALUES (1, 'Again');"); });
+
+    PgServer server;
+    if (!server.Running())
+        qFatal("no server: %s", qPrintable(server.Error()));
+    const QString catalogue = server.New_Catalogue();
+    Fill_Server_Catalogue(server, catalogue, records);
+    server.Run_Sql(catalogue, "VACUUM ANALYZE Main");
+    Time_Opens("server", catalogue, [&] { server.Run_Sql(catalogue, "UPDATE MainCount SET Records = Records + 1"); });
+    return 0;
+}
