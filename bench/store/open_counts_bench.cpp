@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     const QString file = folder.filePath("musiclist.mdb");
     Fill_Catalogue(file, records);
     Time_Opens("file", file, [&] { Tool_Wall_Ms(file, "INSERT OR REPLACE INTO Main (ID, Title) VALUES (1, 'Again');"); });
+    std::printf("file    (sqlite3 counting the records: %.1f ms)\n", Tool_Each_Ms(file, "SELECT count(*) FROM Main;", 5));
 
     PgServer server;
     if (!server.Running())
@@ -65,5 +66,8 @@ int main(int argc, char** argv)
     Fill_Server_Catalogue(server, catalogue, records);
     server.Run_Sql(catalogue, "VACUUM ANALYZE Main");
     Time_Opens("server", catalogue, [&] { server.Run_Sql(catalogue, "UPDATE MainCount SET Records = Records + 1"); });
+    std::vector<double> counted = Psql_Times(catalogue, {{"s", "SELECT count(*) FROM Main"}}, QStringList(6, "EXECUTE s;"));
+    counted.erase(counted.begin());
+    std::printf("server  (psql counting the records: %.1f ms)\n", Median(counted));
     return 0;
 }
