@@ -1,7 +1,8 @@
 // Opening a catalogue of N records (argument, default 1000000) in a file and
-// on a server: each open checks the counts that triggers keep against the
-// records; when SQL run beside the program left them wrong, the open mends
-// them (and a file's index of title pieces).
+// on a server. The program's first open of a catalogue checks the counts that
+// triggers keep against the records, and here mends them, as SQL run beside
+// the program left them wrong (and a file's index of title pieces); later
+// opens check nothing. The check's own cost is the tools' count of the records.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -32,16 +33,12 @@ void Print(const char* engine, const char* what, const std::vector<double>& time
 
 void Time_Opens(const char* engine, const QString& catalogue, const std::function<void()>& spoil)
 {
-    Open_Ms(catalogue);  // the file's first open adds what it lacks
-    std::vector<double> right, mended;
+    spoil();
+    Print(engine, "first open, mending the counts", {Open_Ms(catalogue)});
+    std::vector<double> later;
     for (int i = 0; i < Opens; ++i)
-        right.push_back(Open_Ms(catalogue));
-    Print(engine, "open, counts right", right);
-    for (int i = 0; i < 3; ++i) {
-        spoil();
-        mended.push_back(Open_Ms(catalogue));
-    }
-    Print(engine, "open that mends the counts", mended);
+        later.push_back(Open_Ms(catalogue));
+    Print(engine, "later opens", later);
 }
 
 }  // namespace

@@ -2,7 +2,22 @@
 
 #include "store/db_connection.h"
 
+#include <QMutex>
+#include <QSet>
+
 namespace {
+
+// Whether this is the program's first open of the catalogue.
+bool First_Open(const QString& catalogue)
+{
+    static QMutex mutex;
+    static QSet<QString> opened;
+    const QMutexLocker lock(&mutex);
+    if (opened.contains(catalogue))
+        return false;
+    opened.insert(catalogue);
+    return true;
+}
 
 QString Missing_Count(Missing what)
 {
@@ -26,11 +41,15 @@ bool Counts_Right(DbConnection& connection, bool counted, bool missingCounted)
 
 }  // namespace
 
-// Recounting costs a pass over the table's smallest index, and the file's
-// title pieces a rebuild: only when a count is wrong. A REPLACE always leaves
-// the record count one too high, so a wrong piece index never goes unseen.
+// Checking costs a count of every record (0.4 s at a million on a server):
+// once a program run, not at each rename's open. Recounting costs as much
+// again, and the file's title pieces a rebuild: only when a count is wrong. A
+// REPLACE always leaves the record count one too high, so a wrong piece index
+// never goes unseen.
 void Mend_Counts(DbConnection& connection)
 {
+    if (!First_Open(connection.FileName()))
+        return;
     const bool counted = connection.Count_Kept();
     const bool missingCounted = connection.Missing_Counted();
     try {

@@ -8,4 +8,5 @@ class DbConnection;
 // older catalogue, a restore or a replica with triggers off, SQLite's
 // REPLACE, which deletes the record it replaces without its triggers. A
 // catalogue that can't be written now (read-only, locked) goes on as it is.
+// Done at the program's first open of each catalogue only.
 void Mend_Counts(DbConnection& connection);
