@@ -189,7 +189,11 @@ TEST_P(CatalogueLostReply, DeleteWithAnyReplyLostSaysWhatIsKnown)
         if (told.contains("The record was not deleted")) {
             EXPECT_FALSE(deleted) << told.toStdString();
         }
-        if (told.contains("The record may have been deleted") || !deleted) {
+        const bool askedAgain = told.contains("The record may have been deleted");
+        if (!deleted) {
+            EXPECT_TRUE(askedAgain || told.contains("The record was not deleted")) << told.toStdString();
+        }
+        if (askedAgain || !deleted) {
             ASSERT_EQ(window->txtFields[0]->text(), "Zulu");
             messages.clear();
             Lost_Reply_Press("&Delete");
