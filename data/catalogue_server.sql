@@ -89,11 +89,21 @@ CREATE TRIGGER MainMissingDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS r
 CREATE TRIGGER MainMissingUpdate AFTER UPDATE ON Main REFERENCING OLD TABLE AS removed NEW TABLE AS added
     FOR EACH STATEMENT EXECUTE FUNCTION MainMissingChanged();
 
+-- TRUNCATE fires no DELETE trigger: it empties the counters itself.
+CREATE FUNCTION MainCountsEmptied() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE MainCount SET Records = 0;
+    UPDATE MainMissing SET Artists = 0, Years = 0;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER MainCountsTruncate AFTER TRUNCATE ON Main
+    FOR EACH STATEMENT EXECUTE FUNCTION MainCountsEmptied();
+
 -- Every workstation that listens hears of each change, once a transaction.
 CREATE FUNCTION MainChanged() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM pg_notify('catalogue_changed', '');
     RETURN NULL;
 END $$;
-CREATE TRIGGER MainChanged AFTER INSERT OR UPDATE OR DELETE ON Main
+CREATE TRIGGER MainChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON Main
     FOR EACH STATEMENT EXECUTE FUNCTION MainChanged();

@@ -391,7 +391,10 @@ void frmMusicDB::cmdDelete_Click()
             Set_Mouse_Pointer(Default_Pointer);
             if (error.number != RecordChanged) {
                 // Moving on would look as if the record were gone.
-                Show_Message(this, "The record was not deleted.\n" + error.message);
+                Show_Message(this, error.number == ReplyLost
+                                       ? "The record may have been deleted. Press Delete again once the server "
+                                         "answers.\n" + error.message
+                                       : "The record was not deleted.\n" + error.message);
                 return;
             }
             // Shown as it is now, the record is asked about again.

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -28,12 +29,38 @@ bool Is_Uri(const QString& text)
 }
 
 // A URI's user:password@. A password written without percent-encoding may
-// hold '@' or '/', so it runs to the last '@' (libpq stops at the first).
+// hold '@' or '/', so it runs to the last '@' (libpq stops at the first). A
+// user name holds no '[': that begins a host's IPv6 address.
 const QRegularExpression& Uri_Password()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/?]*):(.*)@"),
+    static const QRegularExpression pattern(QStringLiteral("^(\\s*postgres(?:ql)?://[^:@/?\\[]*):(.*)@"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+// libpq's own keywords, each with whether it is a secret (a password: its
+// display character is '*').
+const QHash<QString, bool>& Libpq_Keywords()
+{
+    static const QHash<QString, bool> keywords = [] {
+        QHash<QString, bool> all;
+        const Options defaults(PQconndefaults(), &PQconninfoFree);
+        for (const PQconninfoOption* option = defaults.get(); option && option->keyword; ++option)
+            all.insert(QString::fromUtf8(option->keyword), option->dispchar && option->dispchar[0] == '*');
+        return all;
+    }();
+    return keywords;
+}
+
+// A keyword that holds a secret: libpq's password or sslpassword, and, in a
+// string libpq cannot read, anything spelt like a password ("PASSWORD",
+// "passwd", "pwd").
+bool Secret_Keyword(const QString& keyword)
+{
+    static const QRegularExpression passwordLike(QStringLiteral("pass|pw|secret"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const auto known = Libpq_Keywords().constFind(keyword);
+    return known != Libpq_Keywords().constEnd() ? known.value() : passwordLike.match(keyword).hasMatch();
 }
 
 // What Uri_Password holds, unless it is a host's port and the path after
@@ -55,15 +82,44 @@ QStringList Query_Parameters(const QString& uri)
 
 bool Is_Password_Parameter(const QString& parameter)
 {
-    return QUrl::fromPercentEncoding(parameter.section(u'=', 0, 0).toUtf8()) == QLatin1String("password");
+    return Secret_Keyword(QUrl::fromPercentEncoding(parameter.section(u'=', 0, 0).toUtf8()));
 }
 
-// Keyword password=value, quoted (even without its closing quote) or not.
-const QRegularExpression& Keyword_Password()
+// The pieces of a key=value string: a keyword and its value, quoted (even
+// without its closing quote) or not (groups 1 and 2), or a word without '='
+// (group 3).
+const QRegularExpression& Keyword_Piece()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?:^|\\s+)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S+)"));
+        QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)|('(?:[^'\\\\]|\\\\.)*'?|[^\\s=]+)"));
     return pattern;
+}
+
+// The pieces that may hold a secret: the value of a keyword spelt like a
+// password, and the words without '=' after it (the rest of a password
+// written with a blank and without quotes).
+QList<QRegularExpressionMatch> Secret_Pieces(const QString& connectionString)
+{
+    QList<QRegularExpressionMatch> secrets;
+    bool afterSecret = false;
+    for (const QRegularExpressionMatch& piece : Keyword_Piece().globalMatch(connectionString)) {
+        afterSecret = piece.hasCaptured(3) ? afterSecret : Secret_Keyword(piece.captured(1));
+        if (afterSecret)
+            secrets << piece;
+    }
+    return secrets;
+}
+
+// A key=value string that libpq cannot read, without its secret pieces.
+QString Without_Keyword_Secrets(const QString& connectionString)
+{
+    const QList<QRegularExpressionMatch> secrets = Secret_Pieces(connectionString);
+    if (secrets.isEmpty())
+        return connectionString;
+    QString shown = connectionString;
+    for (auto piece = secrets.rbegin(); piece != secrets.rend(); ++piece)
+        shown.remove(piece->capturedStart(), piece->capturedLength());
+    return shown.simplified();
 }
 
 // The URI as written, without its user's password and password parameters.
@@ -88,7 +144,7 @@ QString Conninfo_Value(QString value)
 
 bool Is_Password(const PQconninfoOption& option)
 {
-    return option.val && std::strcmp(option.keyword, "password") == 0;
+    return option.val && option.dispchar && option.dispchar[0] == '*';
 }
 
 bool Holds_Password_Option(const Options& options)
@@ -131,13 +187,17 @@ QString Without_Password(const QString& connectionString)
     const QString written = uri ? Without_Uri_Password(connectionString) : connectionString;
     const Options options = Parse(written);
     if (!options)
-        return uri ? written : QString(written).remove(Keyword_Password());
+        return uri || !Is_Server_Catalogue(written) ? written : Without_Keyword_Secrets(written);
     return Holds_Password_Option(options) ? Keywords_Without_Password(options) : written;
 }
 
 bool Holds_Password(const QString& connectionString)
 {
-    return Without_Password(connectionString) != connectionString;
+    if (const Options options = Parse(connectionString); options && Holds_Password_Option(options))
+        return true;
+    if (Is_Uri(connectionString))
+        return Without_Uri_Password(connectionString) != connectionString;
+    return Is_Server_Catalogue(connectionString) && !Secret_Pieces(connectionString).isEmpty();
 }
 
 QStringList Passwords_In(const QString& connectionString)
@@ -152,9 +212,14 @@ QStringList Passwords_In(const QString& connectionString)
             if (Is_Password_Parameter(parameter))
                 add(parameter.section(u'=', 1));
         }
+    } else if (Is_Server_Catalogue(connectionString)) {
+        for (const QRegularExpressionMatch& piece : Secret_Pieces(connectionString)) {
+            const QString secret = piece.captured(piece.hasCaptured(3) ? 3 : 2);
+            add(secret);
+            if (secret.startsWith(u'\''))
+                add(secret.mid(1).chopped(secret.size() > 1 && secret.endsWith(u'\'') ? 1 : 0));
+        }
     }
-    for (const QRegularExpressionMatch& match : Keyword_Password().globalMatch(connectionString))
-        add(match.captured(1));
     if (const Options options = Parse(connectionString)) {
         for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
             if (Is_Password(*option))

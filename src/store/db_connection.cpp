@@ -28,6 +28,12 @@ QString Like_Pattern_Holding(const QString& text)
     return u'%' + pattern + u'%';
 }
 
+DbError Reply_Lost(const DbError& unreachable, const QString& done)
+{
+    return {ReplyLost,
+            unreachable.message + QStringLiteral(" The reply to the change was lost: it may have been %1.").arg(done)};
+}
+
 QString Sql_Name(const QString& name)
 {
     QString quoted = name;

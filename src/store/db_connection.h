@@ -120,6 +120,12 @@ public:
     // insert is lost; NULL where the table gives none. Asked only where
     // Reply_May_Be_Lost.
     virtual QString Reserve_Id() const { return {}; }
+    // Moves the sequence that new IDs come from past every record's ID, after
+    // an ID it gave was found taken (by records an import wrote with their
+    // own IDs). Where IDs come from a sequence (Reserve_Id is not empty), an
+    // insert that meets a taken ID stores nothing ("ON CONFLICT (ID) DO
+    // NOTHING") rather than failing the transaction.
+    virtual void Mend_Id_Sequence() {}
     // How many commands were sent to a server, so that a write that failed
     // can tell whether it left at all.
     virtual long long Commands_Sent() const { return 0; }
@@ -139,6 +145,9 @@ public:
     virtual bool Missing_Counted() = 0;
     // Whether the index TitleText of every title's three-letter pieces is there.
     virtual bool Has_Title_Pieces() = 0;
+    // SQL that makes that index anew from the titles; empty where the index
+    // is one the engine keeps itself.
+    virtual QString Rebuild_Title_Pieces() { return {}; }
     // With that index: the value to bind for a text's pieces; the count, at
     // most ?2, of the titles having the pieces at ?1; the condition that a
     // row's title has them (it may still not hold the text itself).
@@ -172,6 +181,10 @@ inline constexpr int Title_Piece_Letters = 3;
 // A LIKE pattern (escaped by '\') of the titles that hold `text` anywhere;
 // no sign of the text is a pattern.
 QString Like_Pattern_Holding(const QString& text);
+
+// What a write throws when the server was reached but its reply never
+// came: it may have been `done` ("stored", "deleted").
+DbError Reply_Lost(const DbError& unreachable, const QString& done = QStringLiteral("stored"));
 
 // Quotes a name for use in SQL.
 QString Sql_Name(const QString& name);

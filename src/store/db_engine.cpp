@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "common/file_system_type.h"
+#include "store/count_mending.h"
 #include "store/pg_connection.h"
 #include "store/sqlite_connection.h"
 
@@ -79,9 +80,11 @@ const char* const Missing_Schema[] = {
 
 std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& catalogue)
 {
-    if (Is_Server_Catalogue(catalogue))
-        return std::make_unique<Database>(PgConnection::Open(catalogue));
-    return Open_File(catalogue);
+    if (!Is_Server_Catalogue(catalogue))
+        return Open_File(catalogue);
+    std::shared_ptr<PgConnection> connection = PgConnection::Open(catalogue);
+    Mend_Counts(*connection);
+    return std::make_unique<Database>(std::move(connection));
 }
 
 std::unique_ptr<Database> DBEngine::Open_File(const QString& fileName)
@@ -110,6 +113,7 @@ std::unique_ptr<Database> DBEngine::Open_File(const QString& fileName)
         .Run();
     connection->Prepare(QStringLiteral("PRAGMA synchronous = FULL")).Run();
     Add_Missing_Indexes(*connection);
+    Mend_Counts(*connection);
     return std::make_unique<Database>(std::move(connection));
 }
 

@@ -22,7 +22,9 @@ public:
     // network file system the rollback journal) with synchronous=FULL: a
     // record is on disk once Update returns. A catalogue made before the
     // indexes PathFilename and TitleText, or the means to find records lacking
-    // an artist or a year, gets them (see Add_Missing_Indexes).
+    // an artist or a year, gets them (see Add_Missing_Indexes). Counts that
+    // SQL run by another program left wrong are mended (Mend_Counts), on a
+    // server too.
     static std::unique_ptr<Database> Open_File(const QString& fileName);
 };
 

@@ -19,6 +19,8 @@ constexpr const char* Channel = "LISTEN catalogue_changed";
 // sets: '\' in a literal is itself, and a double prints whole.
 constexpr const char* Session_Rules =
     "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
+// How much longer than the program the server goes on with a command.
+constexpr int Server_Outlives_Ms = 1000;
 // A copy waits on the server as long as it takes, but not on a connection.
 constexpr int Copy_Connect_Limit_Ms = 10000;
 
@@ -317,10 +319,17 @@ void PgConnection::Run(const char* sql)
     PQclear(result);
 }
 
+// A command the program gave up on is ended by the server too, a moment
+// later, rather than left running; a transaction it left open lets go of its
+// locks the same way. A copy waits as long as it takes.
 void PgConnection::Start_Session()
 {
     Run(Session_Rules);
     Run(Lock_Timeout);
+    if (answerLimitMs_ >= 0) {
+        const QByteArray limit = QByteArray::number(answerLimitMs_ + Server_Outlives_Ms);
+        Run(("SET statement_timeout = " + limit + "; SET idle_in_transaction_session_timeout = " + limit).constData());
+    }
     Run(Channel);
 }
 
@@ -461,16 +470,37 @@ QString PgConnection::Every_Nth_Key() const
         "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place");
 }
 
+// One writing transaction at a time, as on a file: what it reads, say
+// whether a song is in the catalogue yet, no other can change before it
+// commits. Readers go on.
 void PgConnection::Begin_Write()
 {
     Be_Connected();
     Run("BEGIN");
     inTransaction_ = true;
+    try {
+        Run("LOCK TABLE Main IN SHARE ROW EXCLUSIVE MODE");
+    } catch (const DbError&) {
+        Rollback();
+        throw;
+    }
 }
 
+// A COMMIT sent whose reply never came may have stored the transaction.
 void PgConnection::Commit()
 {
-    Run("COMMIT");
+    bool sent = false;
+    try {
+        PGresult* result = Round_Trip([&] { return sent = PQsendQuery(handle_, "COMMIT"); });
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            Fail(result, QStringLiteral("write to"));
+        PQclear(result);
+    } catch (const DbError& error) {
+        inTransaction_ = false;
+        if (sent && error.number == ServerUnreachable)
+            throw Reply_Lost(error);
+        throw;
+    }
     inTransaction_ = false;
 }
 
@@ -534,6 +564,16 @@ bool PgConnection::Reply_May_Be_Lost()
 QString PgConnection::Reserve_Id() const
 {
     return QStringLiteral("SELECT nextval(pg_get_serial_sequence('main', 'id'))");
+}
+
+// Forward past the stored IDs and its own next value; a workstation that
+// took an ID meanwhile and meets it taken takes another.
+void PgConnection::Mend_Id_Sequence()
+{
+    auto mend = Prepare(QStringLiteral(
+        "SELECT setval(pg_get_serial_sequence('main', 'id'), "
+        "greatest(max(ID), nextval(pg_get_serial_sequence('main', 'id')))) FROM Main"));
+    mend.Run();
 }
 
 QList<DbConnection::Field> PgConnection::Main_Fields()

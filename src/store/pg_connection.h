@@ -52,6 +52,7 @@ public:
     void End_Snapshot() override;
     bool Reply_May_Be_Lost() override;
     QString Reserve_Id() const override;
+    void Mend_Id_Sequence() override;
     long long Commands_Sent() const override { return commandsSent_; }
 
     QList<Field> Main_Fields() override;

@@ -1,5 +1,7 @@
 #include "store/recordset.h"
 
+#include <utility>
+
 #include "store/db_connection.h"
 #include "store/stored_text.h"
 #include "common/numeric_text.h"
@@ -9,12 +11,6 @@ namespace {
 // Index entries a place may cost to count: near either end, or past the
 // nearest checkpoint.
 constexpr long long Checkpoint_Spacing = 1024;
-
-// A write sent on a connection that was there, whose reply never came.
-DbError Reply_Lost(const DbError& unreachable)
-{
-    return {ReplyLost, unreachable.message + QStringLiteral(" The reply to the change was lost: it may have been stored.")};
-}
 
 }  // namespace
 
@@ -194,59 +190,6 @@ QVariant Recordset::Field_As_Read(const QString& name) const
     return row_[field + 1];
 }
 
-// Where a reply may be lost, the record is sent under an ID taken before.
-// The same record sent again after a lost reply takes the same ID: when the
-// first one was stored, it is found there and not stored twice.
-qint64 Recordset::Insert_Pending(bool replyMayBeLost)
-{
-    const bool again = unsureInsert_ && unsureInsert_->values == *pending_;
-    std::optional<qint64> id;
-    if (replyMayBeLost)
-        id = again ? unsureInsert_->id : Reserved_Id();
-    QStringList names, places;
-    QVariantList values;
-    if (id) {
-        names << QStringLiteral("ID");
-        places << QStringLiteral("?1");
-        values << *id;
-    }
-    for (const auto& [field, value] : *pending_) {
-        names << Sql_Name(fieldNames_[field]);
-        places << QStringLiteral("?%1").arg(values.size() + 1);
-        values << value;
-    }
-    const QString into = names.isEmpty()
-        ? QStringLiteral("DEFAULT VALUES")
-        : QStringLiteral("(%1) VALUES (%2)").arg(names.join(u", "), places.join(u", "));
-    auto statement = connection_->Prepare(QStringLiteral("INSERT INTO Main %1%2 RETURNING ID")
-                                              .arg(into, id ? QStringLiteral(" ON CONFLICT (ID) DO NOTHING") : QString()));
-    for (int i = 0; i < values.size(); ++i)
-        statement.Bind(i + 1, values[i]);
-    // No row back: the ID is taken already, by this record sent before.
-    qint64 stored = id.value_or(0);
-    const long long sent = connection_->Commands_Sent();
-    try {
-        if (statement.Step())
-            stored = statement.Integer(0);
-        statement.Run();
-    } catch (const DbError& error) {
-        if (!id || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
-            throw;
-        unsureInsert_ = UnsureInsert{id.value(), *pending_};
-        throw Reply_Lost(error);
-    }
-    unsureInsert_.reset();
-    return stored;
-}
-
-std::optional<qint64> Recordset::Reserved_Id() const
-{
-    auto statement = connection_->Prepare(connection_->Reserve_Id());
-    statement.Step();
-    const QVariant id = statement.Column(0);
-    return id.isNull() ? std::nullopt : std::optional(id.toLongLong());
-}
-
 // Each field as it was read, so that a record another program changed
 // meanwhile is left alone: the terms and their values from ?first on.
 QString Recordset::Unchanged_Since_Read(int first, QVariantList& values) const
@@ -330,6 +273,8 @@ bool Recordset::Store_Edits_Over(const Row& read, bool replyMayBeLost)
     }
 }
 
+// Once the write is stored, the reads that keep the place may fail (the
+// connection lost right after): the command still succeeded, and says so.
 void Recordset::Update()
 {
     // Asked first, as it connects again: the stamp then holds what the
@@ -340,15 +285,9 @@ void Recordset::Update()
         const bool placeKnown = where_ == Where::Current && position_ && positionStamp_ == before;
         lastModified_ = Insert_Pending(replyMayBeLost);
         pending_.reset();
-        if (const auto stored = Fetch(QStringLiteral("WHERE ID = ?1"), {*lastModified_}))
-            positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
-        // The current record moves one on when the new one sorts before it.
-        if (placeKnown) {
-            *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND ") +
-                                    Key_Compare(QStringLiteral("<"), 2),
-                                {*lastModified_, row_[titleColumn_], row_[0]});
-            positionStamp_ = Change_Stamp();
-        } else {
+        try {
+            Follow_Insert(before, placeKnown);
+        } catch (const DbError&) {
             position_.reset();
         }
         return;
@@ -359,9 +298,37 @@ void Recordset::Update()
     const bool placeKnown = position_ && positionStamp_ == before;
     const RecordKey old = Key();
     Update_Current(replyMayBeLost);
-    edits_.clear();
+    const Values written = std::exchange(edits_, {});
     lastModified_ = row_[0].toLongLong();
-    // Read it back: a new title moves it.
+    try {
+        Follow_Update(before, placeKnown, old);
+    } catch (const DbError&) {
+        // Not read back: the record is as written, so that our own write is
+        // not taken for another program's change.
+        for (const auto& [field, value] : written)
+            row_[field + 1] = value;
+        position_.reset();
+    }
+}
+
+void Recordset::Follow_Insert(const ChangeStamp& before, bool placeKnown)
+{
+    if (const auto stored = Fetch(QStringLiteral("WHERE ID = ?1"), {*lastModified_}))
+        positions_.Own_Write(before, std::nullopt, RecordKey{(*stored)[titleColumn_], (*stored)[0]});
+    // The current record moves one on when the new one sorts before it.
+    if (placeKnown) {
+        *position_ += Count(QStringLiteral("SELECT count(*) FROM Main WHERE ID = ?1 AND ") +
+                                Key_Compare(QStringLiteral("<"), 2),
+                            {*lastModified_, row_[titleColumn_], row_[0]});
+        positionStamp_ = Change_Stamp();
+    } else {
+        position_.reset();
+    }
+}
+
+// Read back: a new title moves the record.
+void Recordset::Follow_Update(const ChangeStamp& before, bool placeKnown, const RecordKey& old)
+{
     if (auto row = Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
         row_ = std::move(*row);
     positions_.Own_Write(before, old, Key());
@@ -381,6 +348,7 @@ void Recordset::Delete()
 {
     if (where_ != Where::Current || pending_)
         throw DbError{NoCurrentRecord, QStringLiteral("No record is current to delete.")};
+    const bool replyMayBeLost = connection_->Reply_May_Be_Lost();
     // Known before, the place passes to the successor (see Position_After).
     const ChangeStamp before = Change_Stamp();
     const bool placeKnown = position_ && positionStamp_ == before;
@@ -389,8 +357,17 @@ void Recordset::Delete()
         QStringLiteral("DELETE FROM Main WHERE %1 RETURNING ID").arg(Unchanged_Since_Read(1, values)));
     for (int i = 0; i < values.size(); ++i)
         statement.Bind(i + 1, values[i]);
-    const bool deleted = statement.Step();
-    statement.Run();
+    const long long sent = connection_->Commands_Sent();
+    bool deleted = false;
+    try {
+        deleted = statement.Step();
+        statement.Run();
+    } catch (const DbError& error) {
+        // Deleting again finds it gone, or deletes it.
+        if (!replyMayBeLost || error.number != ServerUnreachable || connection_->Commands_Sent() == sent)
+            throw;
+        throw Reply_Lost(error, QStringLiteral("deleted"));
+    }
     // One already gone is as good as deleted.
     if (!deleted && Fetch(QStringLiteral("WHERE ID = ?1"), {row_[0]}))
         Refuse_Changed_Record(true);

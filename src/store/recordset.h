@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "store/db_error.h"
 #include "store/position_index.h"
@@ -73,16 +74,19 @@ public:
     // that change.
     // When a server's reply to the write is lost, throws ReplyLost: it may
     // have been stored. The next Update of the same new record (begun again
-    // with the same values), or of the same record, finds out, so that
-    // nothing is stored twice and our own write is never taken for another
-    // program's change.
+    // for the same file, boxes corrected or not), or of the same record,
+    // finds out, so that nothing is stored twice and our own write is never
+    // taken for another program's change. Once the write is stored, Update
+    // returns, even when reading the record back fails.
     void Update();
     // Drops the pending new record and any unsaved edits.
     void CancelUpdate();
     // Removes the current record. Its key stays the cursor: no record is
     // current (AbsolutePosition -1), MoveNext lands on its successor or EOF.
     // A record another program changed since it was read is kept and read
-    // again, and RecordChanged thrown: a second Delete removes it.
+    // again, and RecordChanged thrown: a second Delete removes it. When a
+    // server's reply is lost, throws ReplyLost: it may have been deleted, and
+    // a second Delete finds it gone or deletes it.
     void Delete();
 
     // MoveFirst/MoveLast throw NoCurrentRecord on an empty set. MoveNext from
@@ -182,8 +186,16 @@ private:
     std::optional<long long> Position_After(long long step) const;
     long long Count_Position() const;
     QVariant Stored_Value(int field, const QVariant& value) const;
+    using Values = std::map<int, QVariant>;  // field -> value
+    struct UnsureInsert;
     qint64 Insert_Pending(bool replyMayBeLost);
+    std::optional<qint64> Send_Insert(std::optional<qint64> id, const std::optional<UnsureInsert>& earlier);
+    bool Store_Over_Earlier(const UnsureInsert& earlier);
+    [[noreturn]] void Insert_Reply_Lost(const DbError& error, UnsureInsert unsure);
+    bool Same_Song(const Values& a, const Values& b) const;
     std::optional<qint64> Reserved_Id() const;
+    void Follow_Insert(const ChangeStamp& before, bool placeKnown);
+    void Follow_Update(const ChangeStamp& before, bool placeKnown, const RecordKey& old);
     void Update_Current(bool replyMayBeLost);
     bool Store_Edits_Over(const Row& read, bool replyMayBeLost);
     ChangeStamp Change_Stamp() const;
@@ -207,14 +219,14 @@ private:
     Where where_ = Where::Eof;
     bool bofToo_ = true;  // on an empty set BOF and EOF both hold
     Row row_;             // the current (or deleted) record as read: its key is ID and Title
-    std::map<int, QVariant> edits_;                   // field -> value, for the current record
-    std::optional<std::map<int, QVariant>> pending_;  // the new record
+    Values edits_;                   // for the current record
+    std::optional<Values> pending_;  // the new record
     std::optional<qint64> lastModified_;
-    // Writes whose reply was lost: the new record (its ID and values), and
-    // the record as our update left it.
+    // Writes whose reply was lost: the new record (its ID and the values of
+    // each send under it), and the record as our update left it.
     struct UnsureInsert {
         qint64 id;
-        std::map<int, QVariant> values;
+        std::vector<Values> sent;
     };
     std::optional<UnsureInsert> unsureInsert_;
     std::optional<Row> unsureUpdate_;

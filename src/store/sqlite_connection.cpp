@@ -234,6 +234,12 @@ bool SqliteConnection::Has_Title_Pieces()
     return In_Schema(QStringLiteral("table"), QStringLiteral("TitleText"));
 }
 
+// Kept by triggers, which SQL run by another program may pass by.
+QString SqliteConnection::Rebuild_Title_Pieces()
+{
+    return Has_Title_Pieces() ? QStringLiteral("INSERT INTO TitleText (TitleText) VALUES ('rebuild')") : QString();
+}
+
 // Pieces of three letters that together cover the text, each quoted so that
 // no sign in it is a query word. The index keeps no positions: a title with
 // all the pieces may still not hold the text, so LIKE has the last word.

@@ -32,6 +32,7 @@ public:
     bool Count_Kept() override;
     bool Missing_Counted() override;
     bool Has_Title_Pieces() override;
+    QString Rebuild_Title_Pieces() override;
     QString Title_Pieces(const QString& text) const override;
     QString Titles_With_Pieces_Count() const override;
     QString Title_Has_Pieces(const QString& place) const override;

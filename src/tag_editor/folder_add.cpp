@@ -187,28 +187,40 @@ bool FolderAdd::Next_Batch()
         }
         songs.append({file, read.seconds, name, read.tags});
     }
+    QList<Song> stored;
     try {
-        Store(songs);
+        stored = Store(songs);
     } catch (const DbError& error) {
         stopped_ = error.message + QStringLiteral(" The add stopped; what was added before stays in the catalogue.");
         return false;
     }
-    added_ += int(songs.size());
-    for (const Song& song : songs)
+    added_ += int(stored.size());
+    already_ += int(songs.size() - stored.size());
+    for (const Song& song : stored)
         artistsFromTags_ += song.tags.artist.isEmpty() ? 0 : 1;
     next_ = i;
     return stopped_.isEmpty() && next_ < files_.size();
 }
 
-void FolderAdd::Store(const QList<Song>& songs)
+// The songs stored: one that a record names by now (another add of the same
+// folder, on this workstation or another, stored it since the names were
+// read) is left out. The write lock, taken first, keeps any other add from
+// storing it before this batch commits.
+QList<FolderAdd::Song> FolderAdd::Store(const QList<Song>& songs)
 {
     if (songs.isEmpty())
-        return;
+        return {};
     DbConnection& connection = database_->Connection();
     // Takes the write lock at once, waiting out the busy timeout.
     connection.Begin_Write();
+    QList<Song> stored;
     try {
         for (const Song& song : songs) {
+            auto named = connection.Prepare(QStringLiteral("SELECT 1 FROM Main WHERE PathFilename = ?1 LIMIT 1"));
+            if (named.Bind(1, song.file).Step()) {
+                known_.insert(song.file);
+                continue;
+            }
             const TransferValues transfer =
                 Transfer_Values(song.name.intro, song.name.end, song.seconds, song.file);
             SongBoxes boxes;
@@ -226,15 +238,19 @@ void FolderAdd::Store(const QList<Song>& songs)
             for (const FieldValue& field : Add_Field_Values(boxes, currentYear_))
                 records_->SetField(field.name, field.name == u"Year" && boxes.year.isEmpty() ? QVariant() : field.value);
             records_->Update();
+            stored.append(song);
         }
         connection.Commit();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         records_->CancelUpdate();
         connection.Rollback();
+        if (error.number == ReplyLost)
+            mayBeAdded_ += int(stored.size());
         throw;
     }
-    for (const Song& song : songs)
+    for (const Song& song : stored)
         known_.insert(song.file);
+    return stored;
 }
 
 void FolderAdd::Cancel()
@@ -250,6 +266,8 @@ QString FolderAdd::Summary() const
     text += QStringLiteral("%1 added").arg(added_);
     if (added_ > 0)
         text += QStringLiteral(", %1 of them with the artist from their tags").arg(artistsFromTags_);
+    if (mayBeAdded_ > 0)
+        text += QStringLiteral(", %1 may have been added (the server's reply was lost)").arg(mayBeAdded_);
     text += QStringLiteral(", %1 already in the catalogue, %2 not added").arg(already_).arg(skipped_.size());
     if (linksOut_.size() == 1)
         text += QStringLiteral(", 1 link out of the folder left out");

@@ -54,12 +54,15 @@ public:
     int Total() const { return int(files_.size()); }
     int Done() const { return next_; }
     int Added() const { return added_; }
+    // Stored in a batch whose commit the server never confirmed.
+    int May_Be_Added() const { return mayBeAdded_; }
     int Artists_From_Tags() const { return artistsFromTags_; }
     int Already() const { return already_; }
     const QList<Skip>& Skipped() const { return skipped_; }
     // Why the add stopped before the end; empty when it went to the end.
     QString Stopped() const { return stopped_; }
-    // "412 added, 37 already in the catalogue, 3 not added", after why it
+    // "412 added, 37 already in the catalogue, 3 not added" (and how many
+    // may have been added when a reply was lost), after why it
     // stopped early, and followed by the files not added and why; the links
     // leading out of the folder are counted and named likewise.
     QString Summary() const;
@@ -74,7 +77,7 @@ private:
 
     void Take_Listing();
     void Load_Known_Paths();
-    void Store(const QList<Song>& songs);
+    QList<Song> Store(const QList<Song>& songs);
 
     QString folder_;
     bool withSubfolders_;
@@ -90,6 +93,7 @@ private:
     QSet<QString> known_;  // full names that records hold
     int next_ = 0;
     int added_ = 0;
+    int mayBeAdded_ = 0;
     int artistsFromTags_ = 0;
     int already_ = 0;
     QList<Skip> skipped_;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include "store/connection_secrets.h"
+#include "store/pg_connection.h"
 #include "support/secret_catalogues.h"
 
 namespace {
@@ -36,6 +37,10 @@ TEST(ConnectionSecrets, NoPasswordIsEverShown)
         {"host=/nowhere password='s3cret", {"s3cret"}},
         {"postgresql://studio/catalogue?password=s3cret&unknown=1", {"s3cret"}},
         {"postgresql://ann:s3cr/et@studio/catalogue", {"s3cr", "et@"}},
+        // libpq quotes the word it stumbled on: the longer secret holding
+        // the shorter one is cleaned whole.
+        {"host=/nowhere password=Hunter2 Hunter2@s3cret", {"Hunter2", "s3cret"}},
+        {"host=/nowhere PASSWORD='s3 cret' x=1", {"s3 cret"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -83,10 +88,14 @@ TEST(ConnectionSecrets, StringsWithoutPasswordStayAsWritten)
     for (const QString text : {"postgresql://ann@studio/catalogue", "host=studio dbname=catalogue user=ann",
                                "host=/nowhere unknown=1", "/srv/password=x/musiclist.mdb",
                                "postgresql://dj@studio/cat?sslmode=x", "postgresql://studio:5432/cat?application_name=a@b",
-                               "postgresql://[::1]:5432/cat"}) {
+                               "postgresql://[::1]:5432/cat", "postgresql://[::1]:5498/db?application_name=a@b",
+                               "host=studio passfile=/home/dj/.pgpass dbname=catalogue"}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(Without_Password(text), text);
         EXPECT_FALSE(Holds_Password(text));
+        if (text.startsWith("postgresql:")) {
+            EXPECT_NO_THROW(Check_Server_Catalogue(text));
+        }
     }
 }
 

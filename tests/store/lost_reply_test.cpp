@@ -62,8 +62,9 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
     } cases[] = {
         {"stored, then the reply lost", LostReplyWay::AfterCommit, 1, "Bo", {"Bo"}},
         {"lost before it arrived", LostReplyWay::BeforeArrival, 0, "Bo", {"Bo"}},
-        // Another record, in the operator's eyes: both are kept.
-        {"stored, and changed before Add again", LostReplyWay::AfterCommit, 1, "Bea", {"Bea", "Bo"}},
+        // A box corrected before Add again: still one record, as corrected.
+        {"stored, and changed before Add again", LostReplyWay::AfterCommit, 1, "Bea", {"Bea"}},
+        {"lost before it arrived, and changed", LostReplyWay::BeforeArrival, 0, "Bea", {"Bea"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +89,41 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
                   QStringList{QString::fromLatin1(records->LastModified())});
     }
     EXPECT_EQ(Stored("SELECT count(*) FROM Main WHERE Title = 'Song'"), QStringList{"1"});
+}
+
+// The Add pressed again loses a reply of its own, each of its round trips in
+// turn: a third Add still stores the song once, as last corrected.
+TEST_F(LostReply, AnAddAgainThatFailsTooStillStoresTheSongOnce)
+{
+    const auto add = [&](const char* artist) {
+        records->CancelUpdate();
+        records->AddNew();
+        records->SetField("Title", "Newly Added");
+        records->SetField("Artist", artist);
+        return Error_Of([&] { records->Update(); });
+    };
+    int reply = 1;
+    for (;; ++reply) {
+        SCOPED_TRACE("reply " + std::to_string(reply));
+        catalogue.Run_Sql("DELETE FROM Main WHERE Title = 'Newly Added'");
+        proxy.Lose_Reply_To("INSERT");
+        EXPECT_EQ(add("Bo"), ReplyLost);
+        proxy.Lose_Reply_Number(reply);
+        const int again = add("Bea");
+        if (!proxy.Cut()) {
+            EXPECT_EQ(again, 0);
+            break;
+        }
+        // Stored, and only what followed was lost; else the third Add is
+        // the same song again.
+        if (again == 0) {
+            EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Newly Added'"), QStringList{"Bea"});
+            continue;
+        }
+        EXPECT_EQ(add("Cy"), 0);
+        EXPECT_EQ(Stored("SELECT Artist FROM Main WHERE Title = 'Newly Added'"), QStringList{"Cy"});
+    }
+    EXPECT_GT(reply, 3) << "the Add again took fewer round trips than it sends";
 }
 
 TEST_F(LostReply, AnUpdateSentAgainAfterALostReplyIsNeitherRefusedNorLost)

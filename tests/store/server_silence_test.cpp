@@ -2,11 +2,13 @@
 // SIGSTOP, as a stalled machine or a network that drops packets leaves them,
 // and on a server that ends the connection under prepared statements.
 #include "store/db_engine.h"
+#include "store/server_wait.h"
 
 #include "support/pg_server.h"
 #include "support/stopped_processes.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,6 +119,37 @@ TEST(ServerStoppedWhole, CommandsReconnectionsAndOpensFailUntilItGoesOn)
     set->MoveFirst();
     set->MoveNext();
     EXPECT_EQ(set->Field("Title").toString(), "Beta");
+}
+
+// A command that the program gave up on, once the server stayed silent past
+// the bound, is ended on the server too, rather than left running (here an
+// insert held by a trigger that sleeps for ten minutes).
+TEST_F(ServerSilence, ACommandGivenUpOnEndsOnTheServerToo)
+{
+    server.Run_Sql(catalogue, "CREATE FUNCTION Stall() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                              "BEGIN PERFORM pg_sleep(600); RETURN NEW; END $$; "
+                              "CREATE TRIGGER Stall BEFORE INSERT ON Main FOR EACH ROW EXECUTE FUNCTION Stall()");
+    set->AddNew();
+    set->SetField("Title", "Stalled");
+    const auto error = Silence_Error_Of([&] { set->Update(); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number, ReplyLost) << error->message.toStdString();
+
+    const auto running = [&] {
+        return server.Query_Sql(catalogue, "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                           "current_database() AND query LIKE 'INSERT INTO Main%'  AND state = 'active'")
+            .value(0);
+    };
+    // Ended a second after the program's bound; ten times that is allowed.
+    QElapsedTimer waited;
+    waited.start();
+    while (running() != "0" && waited.elapsed() < 10 * (Server_Answer_Limit_Ms + 1000))
+        QThread::msleep(50);
+    EXPECT_EQ(running(), "0");
+    server.Run_Sql(catalogue, "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE datname = "
+                              "current_database() AND query LIKE 'INSERT INTO Main%'");
+    server.Run_Sql(catalogue, "DROP TRIGGER Stall ON Main");
+    EXPECT_EQ(server.Query_Sql(catalogue, "SELECT count(*) FROM Main WHERE Title = 'Stalled'"), QStringList{"0"});
 }
 
 // A connection ended by the server (a restart, an administrator) is made

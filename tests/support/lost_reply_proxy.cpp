@@ -88,6 +88,21 @@ void LostReplyProxy::Lose_Reply_To(const QByteArray& command)
     cut_ = false;
 }
 
+void LostReplyProxy::Lose_Reply_Number(int count)
+{
+    std::lock_guard lock(armed_mutex_);
+    repliesToLose_ = count;
+    cut_ = false;
+}
+
+void LostReplyProxy::Cut_All()
+{
+    std::unique_lock lock(cutAllMutex_);
+    cutAllPending_ = true;
+    (void)!write(stopPipe_[1], "c", 1);
+    cutAllDone_.wait(lock, [this] { return !cutAllPending_; });
+}
+
 void LostReplyProxy::Lose_Request_Holding(const QByteArray& text)
 {
     std::lock_guard lock(armed_mutex_);
@@ -111,8 +126,18 @@ void LostReplyProxy::Relay()
         }
         if (poll(watched.data(), watched.size(), -1) < 0)
             continue;
-        if (watched[0].revents)
-            break;
+        if (watched[0].revents) {
+            char order = 'x';
+            (void)!read(stopPipe_[0], &order, 1);
+            if (order != 'c')
+                break;
+            while (!links.empty())
+                drop(links.begin()->first);
+            std::lock_guard lock(cutAllMutex_);
+            cutAllPending_ = false;
+            cutAllDone_.notify_all();
+            continue;
+        }
         if (watched[1].revents & POLLIN) {
             const int client = accept(listener_, nullptr, nullptr);
             const int server = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -164,11 +189,15 @@ void LostReplyProxy::Relay()
                 const QByteArray message = link.unread.left(size);
                 link.unread.remove(0, size);
                 QByteArray armed;
+                bool counting = false;
                 {
                     std::lock_guard lock(armed_mutex_);
                     armed = armed_;
+                    counting = repliesToLose_ > 0;
+                    if (counting && message[0] == 'Z' && --repliesToLose_ == 0)
+                        link.cut = true;
                 }
-                if (armed.isEmpty() && link.held.isEmpty()) {
+                if (armed.isEmpty() && !counting && link.held.isEmpty()) {
                     forward += message;
                     continue;
                 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -29,9 +30,16 @@ public:
     // lost: the connection is closed once the server is ready for the next
     // command (ReadyForQuery), the reply held back.
     void Lose_Reply_To(const QByteArray& command);
+    // The `count`-th reply from now on, whatever it answers, is lost as
+    // above: a test arms 1, 2, 3... in turn to lose each round trip of a
+    // command, until the command ends before that reply (Cut() stays false).
+    void Lose_Reply_Number(int count);
     // The next request holding `text` (a value it binds, say) is lost: the
     // connection is closed instead of passing it on.
     void Lose_Request_Holding(const QByteArray& text);
+    // Cuts every connection now, so that the next command on each starts
+    // from a connection made anew; returns once they are cut.
+    void Cut_All();
     // Whether a connection was cut since armed.
     bool Cut() const { return cut_; }
 
@@ -44,7 +52,11 @@ private:
     int stopPipe_[2] = {-1, -1};
     std::mutex armed_mutex_;
     QByteArray armed_;
+    int repliesToLose_ = 0;  // under armed_mutex_; counts down to the lost one
     QByteArray lostRequest_;  // under armed_mutex_
     std::atomic<bool> cut_ = false;
+    std::mutex cutAllMutex_;
+    std::condition_variable cutAllDone_;
+    bool cutAllPending_ = false;  // under cutAllMutex_
     std::thread thread_;
 };

@@ -22,6 +22,17 @@ inline const SecretCatalogue Secret_Catalogues[] = {
     {"postgresql://dj:Hunter2@secret@studio/catalogue", {"Hunter2", "secret"}, "studio"},
     {"postgresql://dj:Hunter/2secret@studio/catalogue", {"Hunter", "2secret"}, "studio"},
     {"host=studio user=dj password='Hunter2 secret", {"Hunter2", "secret"}, "studio"},
+    // The password under a keyword in another case or spelling.
+    {"host=studio dbname=catalogue PASSWORD=Hunter2secret", {"Hunter2secret"}, "studio"},
+    {"host=studio Password = 'Hunter2 secret' dbname=catalogue", {"Hunter2", "secret"}, "studio"},
+    {"host=studio passwd=Hunter2secret dbname=catalogue", {"Hunter2secret"}, "studio"},
+    {"host=studio dbname=catalogue pwd=Hunter2secret", {"Hunter2secret"}, "studio"},
+    {"host=studio dbname=catalogue pwd=Hunter2 secret", {"Hunter2", "secret"}, "studio"},
+    {"postgresql://studio/catalogue?pwd=Hunter2secret", {"Hunter2secret"}, "studio"},
+    {"postgresql://studio/catalogue?PassWord=Hunter2secret", {"Hunter2secret"}, "studio"},
+    // libpq's password for the client's SSL key.
+    {"host=studio dbname=catalogue sslpassword=Hunter2secret", {"Hunter2secret"}, "studio"},
+    {"postgresql://studio/catalogue?sslpassword=Hunter2secret", {"Hunter2secret"}, "studio"},
 };
 
 // Connection strings without a password that libpq cannot read: each is a
