@@ -3,6 +3,7 @@
 #include "common/numeric_text.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,26 +37,35 @@ constexpr int End_Mark_Width = 4;  // characters of the end mark that are read b
 // marks the refused rename carried.
 const QString Retry = QStringLiteral("then press INTRO or END to try again with the same marks.");
 
+// Every sign that a file name cannot keep, named at once, so that one try
+// after taking them out is enough.
 QString Title_Fault(const QString& title)
 {
+    QStringList held;
+    bool lineBreak = false;
     for (QChar c : title) {
-        if (c == Intro_Sign || c == End_Sign)
-            return QStringLiteral("The title may not hold \"%1\": in a file name it marks the %2. "
-                                  "Take it out of the title, ")
-                       .arg(c)
-                       .arg(c == Intro_Sign ? QStringLiteral("intro") : QStringLiteral("end"))
-                   + Retry;
-        if (c == u'/' || c == u'\\')
-            return QStringLiteral("The title may not hold \"%1\": in a file name it separates folders. "
-                                  "Take it out of the title, ")
-                       .arg(c)
-                   + Retry;
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            return QStringLiteral("The title may not hold a line break. Put the title on one line, ")
-                   + Retry;
+        QString sign;
+        if (c == Intro_Sign)
+            sign = QStringLiteral("\"%1\" (it marks the intro in a file name)").arg(c);
+        else if (c == End_Sign)
+            sign = QStringLiteral("\"%1\" (it marks the end in a file name)").arg(c);
+        else if (c == u'/' || c == u'\\')
+            sign = QStringLiteral("\"%1\" (it separates folders in a file name)").arg(c);
+        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            lineBreak = true;
+        if (!sign.isEmpty() && !held.contains(sign))
+            held << sign;
     }
-    return {};
+    if (lineBreak)
+        held << QStringLiteral("a line break");
+    if (held.isEmpty())
+        return {};
+    const QString last = held.takeLast();
+    const QString listed = held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    const QString remedy = held.isEmpty() && lineBreak ? QStringLiteral("Put the title on one line, ")
+                           : held.isEmpty()            ? QStringLiteral("Take it out of the title, ")
+                                                       : QStringLiteral("Take them out of the title, ");
+    return QStringLiteral("The title may not hold %1. ").arg(listed) + remedy + Retry;
 }
 
 QString Mark_Fault(const QString& mark, const QString& what)

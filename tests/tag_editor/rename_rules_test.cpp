@@ -85,6 +85,30 @@ TEST(RenameRules, RefusesRenamesThatWouldLoseOrCorruptParts)
                              with([](MarkedName& m) { m.title = "Rock and Pop Anthem"; }), true), "");
 }
 
+// One refusal names every sign the title must lose, each once, so that a
+// single try after taking them out goes through.
+TEST(RenameRules, ATitleRefusalNamesEverySignAtOnce)
+{
+    const QString then = " then press INTRO or END to try again with the same marks.";
+    const QString intro = "\"`\" (it marks the intro in a file name)";
+    const QString end = "\"~\" (it marks the end in a file name)";
+    const std::pair<QString, QString> cases[] = {
+        {"Rock~Pop", "The title may not hold " + end + ". Take it out of the title," + then},
+        {"Two\nLines", "The title may not hold a line break. Put the title on one line," + then},
+        {"Rock`n~Roll", "The title may not hold " + intro + " or " + end + ". Take them out of the title," + then},
+        {"A~B~C`D`", "The title may not hold " + end + " or " + intro + ". Take them out of the title," + then},
+        {"AC/DC\\Live\nTwo~",
+         "The title may not hold \"/\" (it separates folders in a file name), \"\\\" (it separates folders in a "
+         "file name), " + end + " or a line break. Take them out of the title," + then},
+    };
+    const MarkedName good{"/s/", "", "12.3", "4.5", ".mp3"};
+    for (const auto& [title, why] : cases) {
+        MarkedName written = good;
+        written.title = title;
+        EXPECT_EQ(Rename_Refusal("/s/Song.mp3", written, true).toStdString(), why.toStdString());
+    }
+}
+
 TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
 {
     const std::pair<int, const char*> cases[] = {
