@@ -44,13 +44,15 @@ TEST(FolderListOnX, TheViewAndThePickStayWhileFoldersComeAndGo)
     ASSERT_TRUE(Click(view, list.visualItemRect(aim).center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Text_Of(list.currentItem()) == picked; }, Folder_List_Wait_Ms));
 
+    // Two more above the view, one fewer and one more below it.
     const int before = list.count();
     ASSERT_TRUE(here.mkdir("Folder 0"));
-    ASSERT_TRUE(here.rmdir("Folder 11"));
+    ASSERT_TRUE(here.mkdir("Folder 1"));
+    ASSERT_TRUE(here.rmdir("Folder 68"));
     ASSERT_TRUE(here.mkdir("Folder 69a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list.findItems("Folder 69a", Qt::MatchEndsWith).isEmpty(); },
                                 Folder_List_Wait_Ms));
-    EXPECT_EQ(list.count(), before + 1);
+    EXPECT_EQ(list.count(), before + 2);
     EXPECT_EQ(top().toStdString(), shownFirst.toStdString());
     EXPECT_EQ(Text_Of(list.currentItem()).toStdString(), picked.toStdString());
     EXPECT_EQ(list.selectedItems().size(), 1);
