@@ -86,20 +86,20 @@ TEST(RenameRules, RefusesRenamesThatWouldLoseOrCorruptParts)
 }
 
 // One refusal names every sign the title must lose, each once, so that a
-// single try after taking them out goes through.
+// single try after taking them out goes through; several go one a line.
 TEST(RenameRules, ATitleRefusalNamesEverySignAtOnce)
 {
     const QString then = " then press INTRO or END to try again with the same marks.";
-    const QString intro = "\"`\" (it marks the intro in a file name)";
-    const QString end = "\"~\" (it marks the end in a file name)";
+    const QString several = "The title may not hold these, which a file name cannot keep:\n";
     const std::pair<QString, QString> cases[] = {
-        {"Rock~Pop", "The title may not hold " + end + ". Take it out of the title," + then},
+        {"Rock~Pop", "The title may not hold \"~\": in a file name it marks the end. Take it out of the title," + then},
+        {"AC/DC", "The title may not hold \"/\": in a file name it separates folders. Take it out of the title," + then},
         {"Two\nLines", "The title may not hold a line break. Put the title on one line," + then},
-        {"Rock`n~Roll", "The title may not hold " + intro + " or " + end + ". Take them out of the title," + then},
-        {"A~B~C`D`", "The title may not hold " + end + " or " + intro + ". Take them out of the title," + then},
-        {"AC/DC\\Live\nTwo~",
-         "The title may not hold \"/\" (it separates folders in a file name), \"\\\" (it separates folders in a "
-         "file name), " + end + " or a line break. Take them out of the title," + then},
+        {"Rock`n~Roll", several + "\"`\": it marks the intro\n\"~\": it marks the end\nTake them out of the title," + then},
+        {"A~B~C`D`", several + "\"~\": it marks the end\n\"`\": it marks the intro\nTake them out of the title," + then},
+        {"AC/DC\\Live\tTwo~",
+         several + "\"/\": it separates folders\n\"\\\": it separates folders\n\"~\": it marks the end\n"
+                   "a line break\nTake them out of the title," + then},
     };
     const MarkedName good{"/s/", "", "12.3", "4.5", ".mp3"};
     for (const auto& [title, why] : cases) {

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolTip>
 
@@ -280,6 +281,31 @@ TEST_F(EditorOnX, ClicksOnTheWaveformSeekOrTakeTheSuggestion)
     ASSERT_TRUE(Wait([&] { return window->SetTilde == 1; }));
     EXPECT_EQ(window->TxtEndSet->text(), Clock_Text(player.Duration() - suggested));
     EXPECT_TRUE(said.startsWith("Suggested end: " + window->TxtEndSet->text() + " before"));
+}
+
+// The operator types a title holding both marks' signs and marks the song:
+// "FAILED!", and resting the pointer on it names both signs at once.
+TEST_F(EditorOnX, ARefusedTitleNamesEverySignInOneTooltip)
+{
+    Make_Tone("Song.wav", 5);
+    Open_Window();
+    Load("Song.wav");
+    QTextEdit* title = window->TxtSongTitle;
+    ASSERT_TRUE(Click(title, title->rect().center()));
+    ASSERT_TRUE(Wait([&] { return title->hasFocus(); }));
+    ASSERT_TRUE(Keys({"ctrl+a", "R", "o", "c", "k", "grave", "n", "asciitilde", "R", "o", "l", "l"}));
+    ASSERT_TRUE(Wait([&] { return title->toPlainText() == "Rock`n~Roll"; })) << title->toPlainText().toStdString();
+    ASSERT_TRUE(Keys({"F5"}));
+    ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 0.5; }));
+    ASSERT_TRUE(Keys({"F7", "F6"}));
+    QLabel* result = window->Label3;
+    ASSERT_TRUE(Wait([&] { return result->isVisible() && result->text() == "FAILED!"; }));
+
+    ASSERT_TRUE(Pointer_To(result, result->rect().center()));
+    const QString named = "\"`\": it marks the intro\n\"~\": it marks the end\n";
+    EXPECT_TRUE(Wait([&] { return QToolTip::isVisible() && QToolTip::text().contains(named); }))
+        << QToolTip::text().toStdString();
+    EXPECT_EQ(window->File1->names(), QStringList{"Song.wav"});
 }
 
 // Under a window manager with its default keys: openbox keeps Alt+Shift with
