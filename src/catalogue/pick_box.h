@@ -8,7 +8,8 @@
 // completes nor re-cases the text, and typed text never selects an entry.
 // Picked() comes only when the operator chooses an entry of the list: from
 // the popup, with the arrow keys, or with the wheel while the box has the
-// focus. A wheel over the box without the focus changes nothing.
+// focus. A wheel over the box without the focus changes nothing. Keys and
+// wheel step from the entry that matches the text shown.
 class PickBox : public QComboBox {
     Q_OBJECT
 public:
@@ -24,7 +25,13 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // One entry on or back from the text shown, picked as a choice from the
+    // list is: the box's own list position may lag behind a bound value.
+    void Step(int step);
+
     std::function<QString(const QString&)> openAt_;
+    int wheelAngle_ = 0;
 };

@@ -221,8 +221,10 @@ void FolderAdd::Store(const QList<Song>& songs)
             boxes.playTime = transfer.playTime;
             boxes.pathFileName = transfer.pathFileName;
             records_->AddNew();
+            // Add's current year is for a box the operator left empty; a song
+            // no one looked at keeps no year, so the finds of yearless songs reach it.
             for (const FieldValue& field : Add_Field_Values(boxes, currentYear_))
-                records_->SetField(field.name, field.value);
+                records_->SetField(field.name, field.name == u"Year" && boxes.year.isEmpty() ? QVariant() : field.value);
             records_->Update();
         }
         connection.Commit();

@@ -303,9 +303,11 @@ void FrmFirst::Dir1_Change()
 void FrmFirst::File1_dBLClick()
 {
     // Loading now would put the stored marks and title over those taken
-    // during this playback.
-    if (Player.PlayState() == MediaPlayer::Playing) {
-        PlayerStrip->Tell(QStringLiteral("Nothing loaded while a song plays: stop it first."));
+    // during this playback; a paused song's marks wait for its stop.
+    const bool marksWait = SetIntro == 1 || SetTilde == 1;
+    if (Player.PlayState() == MediaPlayer::Playing || marksWait) {
+        PlayerStrip->Tell(marksWait ? QStringLiteral("Nothing loaded while this song's marks wait: stop it first.")
+                                    : QStringLiteral("Nothing loaded while a song plays: stop it first."));
         Keep_Playing_Song_Highlighted();
         return;
     }
@@ -323,6 +325,7 @@ void FrmFirst::File1_dBLClick()
     FileExten = name.extension;
     TitleTyped = false;
     HeldIntro = HeldTilde = 0;
+    ClocksOfLoadedSong = false;
     RenamedSong.clear();
     SongShape->Load(temp1);
     TxtSongTitle->setPlainText(SongNameOnly);
@@ -377,6 +380,7 @@ void FrmFirst::display_remaining_time()
     if (Player.PlayState() != MediaPlayer::Playing || !(Tin > Ovlaptime0))
         return;
     HeldIntro = HeldTilde = 0;  // the clocks run again: a press takes them
+    ClocksOfLoadedSong = true;
     t = Tin;
     TxtCUpTime->setText(Clock_Text(t));
     T1 = Tout;
@@ -393,7 +397,7 @@ void FrmFirst::Player_ReadyStateChange(int)
 
 void FrmFirst::CmdSetIntroTime_Click()
 {
-    if (Retry_Held_Marks())
+    if (Retry_Held_Marks() || !Clocks_Give_A_Mark())
         return;
     TxtIntroSet->setText(TxtCUpTime->text());
     SetIntro = 1;
@@ -401,7 +405,7 @@ void FrmFirst::CmdSetIntroTime_Click()
 
 void FrmFirst::CmdSetEndTime_Click()
 {
-    if (Retry_Held_Marks())
+    if (Retry_Held_Marks() || !Clocks_Give_A_Mark())
         return;
     TxtEndSet->setText(TxtCDnTime->text());
     SetTilde = 1;
@@ -415,6 +419,14 @@ bool FrmFirst::Retry_Held_Marks()
     SetTilde = HeldTilde;
     HeldIntro = HeldTilde = 0;
     return true;
+}
+
+bool FrmFirst::Clocks_Give_A_Mark()
+{
+    if (ClocksOfLoadedSong)
+        return true;
+    PlayerStrip->Tell(QStringLiteral("No mark taken: the clocks have not run on this song yet. Play it first."));
+    return false;
 }
 
 void FrmFirst::Take_Suggested_End()
@@ -445,8 +457,9 @@ void FrmFirst::Rename_File()
     if (SetIntro == 1)
         Introstr = Mark_For_Name(TxtIntroSet->text());
     // An unedited box holds the stored title already; taking it would count a
-    // title read from the name as typed.
-    if (ChangeFileName == 1 && TitleEdited) {
+    // title read from the name as typed. An edited one is taken however the
+    // operator reached it: keys load songs without moving the focus.
+    if (TitleEdited) {
         SongNameOnly = TxtSongTitle->toPlainText();
         TitleTyped = true;
     }
@@ -472,6 +485,7 @@ void FrmFirst::Rename_File()
             catalogueFailure = follow.failure;
             RenamedSong = FreezeTitle;
             TitleTyped = false;
+            ClocksOfLoadedSong = false;  // the player holds the placeholder now
             // A clock text of a minute or more, or a long end mark, went into
             // the name in another form: show what the name now holds.
             TxtIntroSet->setText(Introstr);

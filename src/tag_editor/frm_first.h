@@ -88,6 +88,9 @@ public:
     // taking the clocks frozen since the stop.
     short HeldIntro = 0;
     short HeldTilde = 0;
+    // The clocks have run on the loaded song: until then they still show the
+    // previous song's time, and INTRO or END take nothing.
+    bool ClocksOfLoadedSong = false;
     // Where the last rename put the song, for a transfer while the player
     // holds the placeholder.
     QString RenamedSong;
@@ -119,6 +122,7 @@ private:
     MarkedName Editing_Name() const;
     void Show_Rename_Result(const QString& failure);
     bool Retry_Held_Marks();
+    bool Clocks_Give_A_Mark();
     void Keep_Playing_Song_Highlighted();
     void Wire_Song_Shape();
     void Show_Marks_On_Waveform();

@@ -43,11 +43,17 @@ SongTags Song_Tags(TagLib::File& file, int currentYear)
     tags.artist = Tag_Artist(From_Tag(tag->artist()));
     // The date as the tag writes it: only the text tells a year from a date
     // such as "c. 1975"; the tag's number serves where it has no such text.
+    // Without a recording date, the original release's year is the song's,
+    // and a reissue's release date is better than none.
     const TagLib::PropertyMap properties = file.properties();
-    const auto date = properties.find("DATE");
-    const QString dateText = date != properties.end() && !date->second.isEmpty()
-                                 ? From_Tag(date->second.front())
-                                 : tag->year() ? QString::number(tag->year()) : QString();
+    QString dateText = tag->year() ? QString::number(tag->year()) : QString();
+    for (const char* key : {"DATE", "ORIGINALDATE", "RELEASEDATE"}) {
+        const auto date = properties.find(key);
+        if (date != properties.end() && !date->second.isEmpty()) {
+            dateText = From_Tag(date->second.front());
+            break;
+        }
+    }
     if (const std::optional<int> year = Plausible_Year(dateText, currentYear))
         tags.year = QString::number(*year);
     return tags;

@@ -1,4 +1,5 @@
 #include "catalogue/pick_lists.h"
+#include "catalogue/pick_step.h"
 
 #include "pick_list_tables.h"
 
@@ -68,4 +69,40 @@ TEST(PickLists, AYearIsReadOnlyWhereTheTextIsPlainlyAYear)
     EXPECT_EQ(Year_To_Open_At("2026-05-01", 2026), "2026");
     EXPECT_EQ(Year_To_Open_At("", 2026), "2026");
     EXPECT_EQ(Year_To_Open_At("c. 1975", 2026), "2026");
+}
+
+// A focused drop-down steps from the text it shows, not from its first entry.
+TEST(PickStep, StepsFromTheEntryShownOrFromWhereTheTextWouldSort)
+{
+    const QStringList years = Year_List(2003);
+    const QStringList top40 = Top40_List(QDate(2003, 7, 4));
+    const struct {
+        const QStringList& entries;
+        const char* shown;
+        int step;
+        std::optional<int> emptyAt;
+        const char* want;  // "" where the step would leave the list
+    } cases[] = {
+        {years, "1975", 1, {}, "1976"},
+        {years, "1975", -1, {}, "1974"},
+        {years, "2003", 1, {}, ""},
+        {years, "1900", -1, {}, ""},
+        {years, "1850", 1, {}, "1900"},    // before the list: a step down enters it
+        {years, "1850", -1, {}, ""},
+        {years, "2050", -1, {}, "2003"},
+        {years, "1975.5", 1, {}, "1976"},  // between two entries
+        {years, "1975.5", -1, {}, "1975"},
+        {years, "", 1, 103, "2003"},       // an empty box counts as at the year the list opens at
+        {years, "", -1, 103, "2002"},
+        {top40, "9", 1, {}, "10"},         // numbers by value, not by letters
+        {top40, "DOWN", 1, {}, "NEW"},
+        {Race_List(), "Latino", 1, {}, "Other"},
+        {Race_List(), "latino", -1, {}, "Black"},  // in other letters still the entry
+        {Performer_Type_List(), "Female", 1, {}, "Group"},
+        {Performer_Type_List(), "Female", -1, {}, "Male"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int> row = Pick_Step(c.entries, c.shown, c.step, c.emptyAt);
+        EXPECT_EQ(row ? c.entries[*row] : QString(), c.want) << c.shown << " by " << c.step;
+    }
 }

@@ -149,3 +149,44 @@ TEST_F(TypedChoices, AWheelOverABoxWithoutTheFocusChangesNothing)
     EXPECT_EQ(window->CboTop40->currentText(), "2");
     EXPECT_EQ(window->txtFields[2]->text(), "2");
 }
+
+// The bound boxes get their record's text without their list's position: a
+// notch or an arrow key steps from the entry shown, and Update stores it.
+TEST_F(TypedChoices, AFocusedBoxStepsFromTheEntryItShows)
+{
+    struct Stepped {
+        PickBox* frmMusicDB::*box;
+        const char* field;
+        QString shown, afterWheel, afterKeys;  // a notch down, then Up twice
+    };
+    const Stepped boxes[] = {
+        {&frmMusicDB::CboYear, "Year", "1975", "1976", "1974"},
+        {&frmMusicDB::CboRaceType, "Race", "Latino", "Other", "Black"},
+        {&frmMusicDB::CboMFGOType, "MFGO", "Female", "Group", "Male"},
+        {&frmMusicDB::CboSongKey, "SongKey", "C", "C#", "Cb"},
+        {&frmMusicDB::CboTempo, "Tempo", "S-F", "F-S", "F-F"},
+        {&frmMusicDB::CboSongEnd, "SongEnd", "Cold", "Spcl", "Fade"},
+        {&frmMusicDB::CboDayPart, "DayPart", "2", "3", "1"},
+        {&frmMusicDB::CboArtistType, "ArtistType", "Jazz", "Metal", "Hip-Hop"},
+    };
+    Record record = Song("Alpha");
+    for (const Stepped& s : boxes)
+        record[s.field] = s.field == QString("Year") ? QVariant(1975) : QVariant(s.shown);
+    Open_Active_Window({record});
+    for (const Stepped& s : boxes) {
+        SCOPED_TRACE(s.field);
+        PickBox* box = window->*s.box;
+        ASSERT_EQ(box->currentText(), s.shown);
+        box->setFocus(Qt::MouseFocusReason);
+        Wheel_Over(box, 1);
+        EXPECT_EQ(box->currentText(), s.afterWheel);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->currentText(), s.afterKeys);
+    }
+    window->cmdUpdate->click();
+    ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
+    const Record stored = Stored()[0];
+    for (const Stepped& s : boxes)
+        EXPECT_EQ(stored[s.field].toString(), s.afterKeys) << s.field;
+}

@@ -62,7 +62,10 @@ bool Make_Tagged_Song(const QString& path, TagKind kind, const QString& artist, 
         return false;
     const QByteArray name = QFile::encodeName(path);
     switch (kind) {
-    case TagKind::Id3v2Utf16: {
+    case TagKind::Id3v2Utf16:
+    case TagKind::Id3v2Tdrl:
+    case TagKind::Id3v2Tdor: {
+        const char* dateFrame = kind == TagKind::Id3v2Tdrl ? "TDRL" : kind == TagKind::Id3v2Tdor ? "TDOR" : "TDRC";
         TagLib::MPEG::File file(name.constData());
         TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
         if (!artist.isEmpty()) {
@@ -71,7 +74,7 @@ bool Make_Tagged_Song(const QString& path, TagKind kind, const QString& artist, 
             tag->addFrame(frame);
         }
         if (!date.isEmpty()) {
-            auto* frame = new TagLib::ID3v2::TextIdentificationFrame("TDRC", TagLib::String::UTF16);
+            auto* frame = new TagLib::ID3v2::TextIdentificationFrame(dateFrame, TagLib::String::UTF16);
             frame->setText(To_Tag(date));
             tag->addFrame(frame);
         }

@@ -7,6 +7,8 @@
 // written by TagLib as another program would have written it.
 enum class TagKind {
     Id3v2Utf16,   // MP3, ID3v2.4 frames in UTF-16
+    Id3v2Tdrl,    // the same, the date as the release's (TDRL), no recording date
+    Id3v2Tdor,    // the same, the date as the original release's (TDOR)
     Id3v1Latin1,  // MP3, an ID3v1 tag only (Latin-1)
     Ape,          // MP3, an APE tag only
     Vorbis,       // Ogg Vorbis, Vorbis comments

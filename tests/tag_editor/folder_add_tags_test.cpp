@@ -24,8 +24,9 @@ protected:
 
 }  // namespace
 
-// The tags give artist and year where they are sound; a year the tag lacks or
-// spoils is the current one, as Add gives it; the files are only read.
+// The tags give artist and year where they are sound; a song whose tag lacks
+// or spoils the year is stored without one, so the finds of songs without a
+// year reach it; the files are only read.
 TEST_P(FolderAddTags, RecordsTakeTheArtistAndYearFromTheSongsTags)
 {
     const struct {
@@ -36,10 +37,11 @@ TEST_P(FolderAddTags, RecordsTakeTheArtistAndYearFromTheSongsTags)
     } songs[] = {
         {"Aria.mp3", TagKind::Id3v2Utf16, QString::fromUtf8("Björk 日本"), "2001-05-01",
          QString::fromUtf8("Aria|Björk 日本|2001")},
-        {"Bolero.mp3", TagKind::Id3v1Latin1, QString::fromUtf8("Café Olé"), "0", QString::fromUtf8("Bolero|Café Olé|2003")},
-        {"Canon.mp3", TagKind::Ape, "   ", "c. 1975", "Canon||2003"},
+        {"Bolero.mp3", TagKind::Id3v1Latin1, QString::fromUtf8("Café Olé"), "0", QString::fromUtf8("Bolero|Café Olé|NULL")},
+        {"Canon.mp3", TagKind::Ape, "   ", "c. 1975", "Canon||NULL"},
         {"Dirge.wav", TagKind::WavId3v2, QString(140, u'z'), "1968", "Dirge|" + QString(128, u'z') + "|1968"},
         {"Etude`0.5.mp3", TagKind::Id3v2Utf16, "", "1990", "Etude||1990"},
+        {"Gavotte.mp3", TagKind::Id3v2Tdor, "Old Hand", "1958", "Gavotte|Old Hand|1958"},
     };
     QMap<QString, QByteArray> hashes;
     for (const auto& song : songs) {
@@ -67,10 +69,13 @@ TEST_P(FolderAddTags, RecordsTakeTheArtistAndYearFromTheSongsTags)
     for (const auto& song : songs)
         want << song.stored;
     QStringList stored = catalogue.Query_Sql(
-        "SELECT Title || '|' || coalesce(Artist, 'NULL') || '|' || Year FROM Main WHERE Title <> 'Fugue' ORDER BY Title");
+        "SELECT Title || '|' || coalesce(Artist, 'NULL') || '|' || coalesce(Year, 'NULL') FROM Main WHERE Title <> 'Fugue' ORDER BY Title");
     EXPECT_EQ(stored, want);
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Years FROM MainMissing"),
+              catalogue.Query_Sql("SELECT count(*) FROM Main WHERE Year IS NULL"))
+        << "the songs without a year are counted as such";
     EXPECT_TRUE(add.Summary().startsWith(
-        QString("%1 added, 3 of them with the artist from their tags, 0 already").arg(add.Added())))
+        QString("%1 added, 4 of them with the artist from their tags, 0 already").arg(add.Added())))
         << add.Summary().toStdString();
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
         EXPECT_EQ(File_Hash(it.key()), it.value()) << it.key().toStdString();

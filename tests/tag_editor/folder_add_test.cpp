@@ -104,11 +104,11 @@ TEST_F(FolderAddTest, MakesEachNewSoundFileARecordAsATransferAndAddWould)
     EXPECT_TRUE(add.Summary().contains("Empty.wav: ")) << add.Summary().toStdString();
 
     const QStringList row = Query_Sql(
-        Catalogue(), "SELECT Title || '|' || Artist || '|' || Year || '|' || Tempo || '|' || SongEnd || '|' || "
+        Catalogue(), "SELECT Title || '|' || Artist || '|' || coalesce(Year, 'none') || '|' || Tempo || '|' || SongEnd || '|' || "
                      "MFGO || '|' || Race || '|' || IntroTime || '|' || Ovlaptime || '|' || "
                      "round(Duration, 1) || '|' || round(PlayTime, 1) FROM Main WHERE PathFilename = '" +
                          marked + "'");
-    EXPECT_EQ(row, QStringList{"One||2003|M-M|Fade|Group|White|8.3|12.5|30.0|17.5"});
+    EXPECT_EQ(row, QStringList{"One||none|M-M|Fade|Group|White|8.3|12.5|30.0|17.5"});
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT round(Duration) FROM Main WHERE Title = 'Three'"),
               QStringList{"30.0"});
     EXPECT_EQ(Query_Sql(Catalogue(), "SELECT Title FROM Main WHERE PathFilename = '" + wide + "'"),

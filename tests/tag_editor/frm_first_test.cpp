@@ -135,6 +135,25 @@ TEST_F(TagEditor, DoubleClickWhilePlayingLoadsNothingAndKeepsWhatTheOperatorTook
     EXPECT_EQ(folder.names(), QStringList({"B.mp3", "Evening Tide`30.0~2.mp3"}));
 }
 
+// Paused with a mark taken, the song's marks wait for its stop: another
+// file loaded then would take them over, and show "DONE!" for it.
+TEST_F(TagEditor, DoubleClickWhilePausedWithAMarkTakenLoadsNothing)
+{
+    song("A.mp3");
+    song("B`1~2.mp3");
+    load("A.mp3");
+    playTo(4.2);
+    window->CmdSetIntroTime_Click();
+    player.playState = MediaPlayer::Paused;
+    window->Timer1_Timer();
+    window->File1->select("B`1~2.mp3");
+    window->File1_dBLClick();
+    EXPECT_EQ(player.opened, QStringList{folder.file("A.mp3")});
+    EXPECT_EQ(window->TxtIntroSet->text(), "4.2");
+    stopAndTick();
+    EXPECT_EQ(folder.names(), QStringList({"A`4.2.mp3", "B`1~2.mp3"}));
+}
+
 TEST_F(TagEditor, TickFollowsThePlayerAndWritesClocksOnlyWhilePlaying)
 {
     song("Song.mp3");
@@ -235,14 +254,77 @@ TEST_F(TagEditor, MarkTakenWhileStoppedRenamesWithinOneTick)
     EXPECT_EQ(folder.names(), QStringList{"Song`7.5.mp3"});
 }
 
-TEST_F(TagEditor, IntroBeforeAnythingPlayedDropsTheIntroMark)
+// The clocks show the last song's time until the loaded one plays: a mark
+// taken from them would be another song's.
+TEST_F(TagEditor, AMarkBeforeTheLoadedSongHasPlayedTakesNothingAndSaysWhy)
 {
     song("Song`5~3.mp3");
-    load("Song`5~3.mp3");
+    song("Other.mp3");
+    const QLabel* notice = window->PlayerStrip->findChild<QLabel*>("Notice");
+    ASSERT_NE(notice, nullptr);
+    const QString noticeBefore = notice->toolTip();
+    const struct {
+        const char* name;
+        bool playOtherFirst;
+    } cases[] = {{"nothing played since the window opened", false}, {"another song played before", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.playOtherFirst) {
+            load("Other.mp3");
+            playTo(3.8);
+            player.playState = MediaPlayer::Stopped;
+        }
+        load("Song`5~3.mp3");
+        window->CmdSetIntroTime_Click();
+        window->CmdSetEndTime_Click();
+        EXPECT_EQ(window->TxtIntroSet->text(), "5");
+        EXPECT_EQ(window->TxtEndSet->text(), "3");
+        EXPECT_NE(notice->toolTip(), noticeBefore) << "the strip says why nothing was taken";
+        stopAndTick();
+        EXPECT_EQ(folder.names(), QStringList({"Other.mp3", "Song`5~3.mp3"}));
+        EXPECT_TRUE(window->Label3->isHidden());
+    }
+    // Once it has played, the clocks are its own.
+    playTo(7.46);
     window->CmdSetIntroTime_Click();
     stopAndTick();
-    EXPECT_EQ(folder.names(), QStringList{"Song~3.mp3"});
+    EXPECT_EQ(folder.names(), QStringList({"Other.mp3", "Song`7.5~3.mp3"}));
+}
+
+// What the box holds when the rename happens is the title written, however
+// the operator reached it: keys load songs without moving the focus, and a
+// refused title is corrected in the box that still has it.
+TEST_F(TagEditor, TheTitleBoxAsItStandsIsWrittenWithoutANewFocus)
+{
+    song("Alpha song.mp3");
+    song("Beta song.mp3");
+    song("Gamma song.mp3");
+    load("Alpha song.mp3");
+    typeTitle("Alpha Song Fixed");
+    playTo(1.7);
+    window->CmdSetIntroTime_Click();
+    stopAndTick();
+    ASSERT_EQ(window->Label3->text(), "DONE!");
+
+    load("Beta song.mp3");  // as Alt+Down does: the box keeps the focus
+    window->TxtSongTitle->setPlainText("Beta Song Fixed");
+    playTo(1.7);
+    window->CmdSetIntroTime_Click();
+    stopAndTick();
     EXPECT_EQ(window->Label3->text(), "DONE!");
+
+    load("Gamma song.mp3");
+    window->TxtSongTitle->setPlainText("Gamma~Song");
+    playTo(2.5);
+    window->CmdSetIntroTime_Click();
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "FAILED!");
+    window->TxtSongTitle->setPlainText("Gamma Song Fixed");
+    window->CmdSetIntroTime_Click();  // tries again with the mark taken
+    stopAndTick();
+    EXPECT_EQ(window->Label3->text(), "DONE!");
+    EXPECT_EQ(folder.names(),
+              QStringList({"Alpha Song Fixed`1.7.mp3", "Beta Song Fixed`1.7.mp3", "Gamma Song Fixed`2.5.mp3"}));
 }
 
 TEST_F(TagEditor, TypedTitleIsUsedOnlyWithAPendingMark)
@@ -560,7 +642,8 @@ TEST_F(TagEditor, FileGoneOrFolderReadOnlyFailsWithoutLosingAnything)
     const QString path = song("Song.mp3");
     load("Song.mp3");
     QFile::remove(path);
-    window->CmdSetEndTime_Click();  // nothing played: the name would stay as it was
+    playTo(150);
+    window->CmdSetEndTime_Click();
     stopAndTick();
     EXPECT_EQ(window->Label3->text(), "FAILED!");
     playTo(180);
@@ -572,6 +655,7 @@ TEST_F(TagEditor, FileGoneOrFolderReadOnlyFailsWithoutLosingAnything)
     // Root may write into any folder: the read-only case runs without root.
     song("Other.mp3", "kept");
     load("Other.mp3");
+    playTo(100);
     const QByteArray folderPath = QFile::encodeName(folder.path());
     ASSERT_EQ(::chmod(folderPath.constData(), 0555), 0);
     const int result = Run_As_Nobody([&] {

@@ -116,6 +116,8 @@ struct Operator_Model {
     // clocks run.
     bool introHeld = false;
     bool endHeld = false;
+    // The clocks ran on the loaded song: before, INTRO and END take nothing.
+    bool clocksRan = false;
     bool titleEntered = false;
     std::optional<QString> boxTyped;      // the title box holds text the operator typed
     std::optional<QString> typedInForce;  // the loaded song's title as the operator typed it
@@ -252,11 +254,13 @@ private:
 
     void Tick()
     {
-        if (player_.playState == MediaPlayer::Playing && player_.position > 0)
+        if (player_.playState == MediaPlayer::Playing && player_.position > 0) {
             model_.introHeld = model_.endHeld = false;
+            model_.clocksRan = true;
+        }
         if (player_.playState == MediaPlayer::Stopped && (model_.introPending || model_.endPending)
             && !attempt_) {
-            if (model_.titleEntered && model_.boxTyped)
+            if (model_.boxTyped)
                 model_.typedInForce = model_.boxTyped;
             attempt_ = Attempt{player_.fileName, model_.introPending, model_.endPending, model_.introTaken,
                                model_.endTaken, model_.typedInForce};
@@ -273,7 +277,8 @@ private:
             return "double-click on an empty list";
         }
         const QString name = Pick(names);
-        const bool playing = player_.playState == MediaPlayer::Playing;
+        const bool playing =
+            player_.playState == MediaPlayer::Playing || model_.introPending || model_.endPending;
         window_->File1->select(name);
         window_->File1_dBLClick();
         if (!playing) {
@@ -281,6 +286,7 @@ private:
             model_.introHeld = model_.endHeld = false;
             model_.typedInForce.reset();
             model_.introTaken = model_.endTaken = false;
+            model_.clocksRan = false;
             EXPECT_TRUE(window_->Label3->isHidden());
             player_.playState = MediaPlayer::Stopped;
             player_.position = 0;
@@ -377,6 +383,10 @@ private:
                 Tick();
                 return button + " to try again";
             }
+            if (!model_.clocksRan) {
+                Tick();
+                return button + " before the clocks ran on this song";
+            }
             (intro ? model_.introPending : model_.endPending) = true;
             (intro ? model_.introTaken : model_.endTaken) = true;
             Tick();
@@ -456,6 +466,7 @@ private:
     void Check_Done(const Files& before, const Files& after,
                     const std::vector<std::pair<QString, QString>>& renames)
     {
+        model_.clocksRan = false;  // the player holds the placeholder
         const QString oldName = Disk_Name(attempt_->file);
         const QString newFull = window_->FreezeTitle;
         ASSERT_EQ(newFull.left(newFull.lastIndexOf(u'/') + 1), folder_ + u'/');

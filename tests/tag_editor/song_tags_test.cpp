@@ -32,6 +32,8 @@ TEST(SongTags, ReadsTheArtistAndAPlausibleYearFromEveryKindOfTag)
         {"long.wav", TagKind::WavId3v2, longArtist, "1999", longArtist.left(Artist_Letters), "1999"},
         {"future.mp3", TagKind::Id3v2Utf16, "Ahead", "2031", "Ahead", ""},
         {"bare.mp3", TagKind::Id3v2Utf16, "", "", "", ""},
+        {"released.mp3", TagKind::Id3v2Tdrl, "Reissued", "2004-03-01", "Reissued", "2004"},
+        {"original.mp3", TagKind::Id3v2Tdor, "First Pressing", "1971", "First Pressing", "1971"},
     };
     TestFolder folder;
     for (const auto& c : cases) {

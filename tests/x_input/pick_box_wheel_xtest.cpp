@@ -61,16 +61,47 @@ TEST_F(WheelOnX, AWheelOverABoxWithoutTheFocusChangesNothingAndNothingIsStored)
     EXPECT_EQ(stored["Comments"], "was here");
 }
 
-// Clicked into, the box is the operator's to turn: the same wheel picks.
-TEST_F(WheelOnX, AWheelOverTheBoxClickedIntoPicks)
+// Clicked into, the box is the operator's to turn: a notch and the arrow
+// keys step from the entry it shows, on every drop-down, and Update stores
+// the entry reached.
+TEST_F(WheelOnX, AFocusedBoxStepsFromTheEntryItShows)
 {
-    Make_Catalogue({{{"Title", "Alpha"}, {"Race", "Latino"}}});
+    struct Stepped {
+        PickBox* frmMusicDB::*box;
+        const char* field;
+        QString shown, afterWheel, afterKeys;  // a notch towards the operator, then Up twice
+    };
+    const Stepped boxes[] = {
+        {&frmMusicDB::CboYear, "Year", "1975", "1976", "1974"},
+        {&frmMusicDB::CboRaceType, "Race", "Latino", "Other", "Black"},
+        {&frmMusicDB::CboMFGOType, "MFGO", "Female", "Group", "Male"},
+        {&frmMusicDB::CboSongKey, "SongKey", "C", "C#", "Cb"},
+        {&frmMusicDB::CboTempo, "Tempo", "S-F", "F-S", "F-F"},
+        {&frmMusicDB::CboSongEnd, "SongEnd", "Cold", "Spcl", "Fade"},
+        {&frmMusicDB::CboDayPart, "DayPart", "2", "3", "1"},
+        {&frmMusicDB::CboArtistType, "ArtistType", "Jazz", "Metal", "Hip-Hop"},
+    };
+    Record record = Song("Alpha");
+    for (const Stepped& s : boxes)
+        record[s.field] = s.field == QString("Year") ? QVariant(1975) : QVariant(s.shown);
+    Make_Catalogue({record});
     Open_Window();
     ASSERT_TRUE(Focus_Window(window));
-    PickBox* race = window->CboRaceType;
-    ASSERT_TRUE(Click(race, {race->width() / 3, race->height() / 2}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return race->hasFocus(); }, Wheel_Wait_Ms));
-    ASSERT_TRUE(Wheel(-1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return race->currentText() != "Latino"; }, Wheel_Wait_Ms));
-    EXPECT_TRUE(race->findText(race->currentText()) >= 0) << "an entry of the list";
+    for (const Stepped& s : boxes) {
+        SCOPED_TRACE(s.field);
+        PickBox* box = window->*s.box;
+        ASSERT_EQ(box->currentText(), s.shown);
+        ASSERT_TRUE(Click(box, {box->width() / 3, box->height() / 2}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, Wheel_Wait_Ms));
+        ASSERT_TRUE(Wheel(-1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == s.afterWheel; }, Wheel_Wait_Ms))
+            << box->currentText().toStdString();
+        ASSERT_TRUE(Keys({"Up", "Up"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == s.afterKeys; }, Wheel_Wait_Ms))
+            << box->currentText().toStdString();
+    }
+    window->cmdUpdate->click();
+    const Record stored = Stored()[0];
+    for (const Stepped& s : boxes)
+        EXPECT_EQ(stored[s.field].toString(), s.afterKeys) << s.field;
 }
