@@ -11,7 +11,7 @@
 #include "player/waveform_bar.h"
 #include "catalogue/catalogue_file.h"
 #include "common/numeric_text.h"
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 #include "tag_editor/frm_first.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/rename_rules.h"
