@@ -109,8 +109,9 @@ TEST(FolderList, KeepsTheViewAndThePickWhenFoldersComeAndGo)
         const int before = list.count();
         ASSERT_TRUE(c.make());
         ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() != before; }, Folder_List_Wait_Ms));
-        if (!c.seen.isEmpty())
+        if (!c.seen.isEmpty()) {
             ASSERT_TRUE(line(c.seen));
+        }
         EXPECT_EQ(top().toStdString(), c.top.toStdString());
         ASSERT_TRUE(list.currentItem());
         EXPECT_EQ(list.currentItem()->text().trimmed(), "Folder 33");
