@@ -1,15 +1,22 @@
 // A random operator at the real keyboard and mouse, through the X server: it
 // loads songs every way there is, plays, seeks, pauses, takes marks and the
 // suggestion, types and corrects the title and the marks with the focus moved
-// or left, and stops. After every rename it checks that the name on disk
-// holds exactly what the boxes showed the operator, or that nothing changed
-// and "FAILED!" shows; that no song's sound was touched; and that a mark came
-// only from a clock the loaded song ran. The seed is printed with a failure:
-// BRINDLE_RANDOM_SEED=N runs the same operator again.
+// or left, and stops; it opens the catalogue, transfers the song, types,
+// turns and keys the drop-downs, and stores with Update, Add and the moves.
+// After every rename it checks that the name on disk holds exactly what the
+// boxes showed the operator, or that nothing changed and "FAILED!" shows;
+// that no song's sound was touched; and that a mark came only from a clock
+// the loaded song ran. After every store, that the record holds what the
+// catalogue's boxes showed and no other record changed. The seed is printed
+// with a failure: BRINDLE_RANDOM_SEED=N runs the same operator again.
 #include "player/gst_media_player.h"
 #include "player/player_widget.h"
 #include "player/waveform_bar.h"
 #include "catalogue/catalogue_file.h"
+#include "catalogue/frm_music_db.h"
+#include "forms/data_control.h"
+#include "forms/message_box.h"
+#include "store/recordset.h"
 #include "common/numeric_text.h"
 #include "common/clock_text.h"
 #include "tag_editor/frm_first.h"
@@ -30,6 +37,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -41,17 +51,25 @@ namespace {
 
 constexpr int Settle_Ms = 30000;  // a pipeline can be slow to start on a busy machine
 
-// The run's length grows with the square of the test scale: about a minute
-// in the quick suite, twenty at full size.
+// The run's length grows steeply with the test scale: a minute at the quick
+// suite's quarter, some 18,000 actions in 25 minutes at full size.
 double Run_Seconds()
 {
-    const double scale = Test_Scale() / 100.0;
-    return 1200 * scale * scale;
+    return 1500 * std::pow(Test_Scale() / 100.0, 2.32);
 }
 
+// Polls between events rather than in QTest's 10 ms steps: an action is
+// waited for several times, and tens of thousands of them make the run.
 bool Wait(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, Settle_Ms);
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > Settle_Ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+    }
+    return true;
 }
 
 // Counts a key that no control uses, sent after each action: the server
@@ -70,6 +88,35 @@ protected:
             ++seen;
         return true;
     }
+};
+
+// One xdotool for the whole run, reading its commands line by line: each
+// start of the tool costs a fifth of a second, more than an action.
+class XdotoolSession {
+public:
+    XdotoolSession()
+    {
+        tool_.setProcessChannelMode(QProcess::ForwardedChannels);
+        tool_.start("xdotool", {"-"});
+        tool_.waitForStarted(Settle_Ms);
+    }
+    ~XdotoolSession()
+    {
+        tool_.closeWriteChannel();
+        if (!tool_.waitForFinished(Settle_Ms))
+            tool_.kill();
+    }
+
+    bool Send(const QStringList& chain)
+    {
+        if (tool_.state() != QProcess::Running)
+            return false;
+        tool_.write(chain.join(u' ').toUtf8() + '\n');
+        return tool_.waitForBytesWritten(Settle_Ms);
+    }
+
+private:
+    QProcess tool_;
 };
 
 QByteArray Hash_Of(const QString& path)
@@ -103,6 +150,59 @@ SongName Name_Parts(const QString& fileName)
     return {name.title, name.intro, name.end};
 }
 
+// The catalogue's boxes and the fields they show.
+struct BoundBox {
+    const char* field;
+    std::function<QString(frmMusicDB&)> text;
+};
+
+const QList<BoundBox>& Bound_Boxes()
+{
+    static const QList<BoundBox> boxes = {
+        {"Title", [](frmMusicDB& w) { return w.txtFields[0]->text(); }},
+        {"Artist", [](frmMusicDB& w) { return w.txtFields[1]->text(); }},
+        {"Comments", [](frmMusicDB& w) { return w.txtFields[2]->text(); }},
+        {"Year", [](frmMusicDB& w) { return w.CboYear->currentText(); }},
+        {"ArtistType", [](frmMusicDB& w) { return w.CboArtistType->currentText(); }},
+        {"Race", [](frmMusicDB& w) { return w.CboRaceType->currentText(); }},
+        {"MFGO", [](frmMusicDB& w) { return w.CboMFGOType->currentText(); }},
+        {"Tempo", [](frmMusicDB& w) { return w.CboTempo->currentText(); }},
+        {"SongEnd", [](frmMusicDB& w) { return w.CboSongEnd->currentText(); }},
+        {"SongKey", [](frmMusicDB& w) { return w.CboSongKey->currentText(); }},
+        {"DayPart", [](frmMusicDB& w) { return w.CboDayPart->currentText(); }},
+        {"PathFilename", [](frmMusicDB& w) { return w.TxtPathFileName->toPlainText(); }},
+        {"Duration", [](frmMusicDB& w) { return w.TxtDuration->text(); }},
+        {"IntroTime", [](frmMusicDB& w) { return w.TxtIntroTime->text(); }},
+        {"Ovlaptime", [](frmMusicDB& w) { return w.TxtOvlapTime->text(); }},
+        {"PlayTime", [](frmMusicDB& w) { return w.TxtPlayTime->text(); }},
+    };
+    return boxes;
+}
+
+bool Is_Time_Field(const QString& field)
+{
+    return field == u"Duration" || field == u"IntroTime" || field == u"Ovlaptime" || field == u"PlayTime";
+}
+
+// A box's text as its field stores it: times as seconds, a year that is a
+// number as that number.
+bool Stored_As_Shown(const QString& field, const QString& shown, const QString& stored)
+{
+    const QString value = stored == u"NULL" ? QString() : stored;
+    if (Is_Time_Field(field)) {
+        if (shown.trimmed().isEmpty())
+            return value.isEmpty() || Numeric_Value(value) == 0;
+        return std::abs(Time_Value(shown) - Numeric_Value(value)) < 1e-6;
+    }
+    bool shownIsNumber = false, storedIsNumber = false;
+    const double a = shown.toDouble(&shownIsNumber), b = value.toDouble(&storedIsNumber);
+    if (field == u"Year" && shownIsNumber && storedIsNumber)
+        return a == b;
+    return value == shown;
+}
+
+using Catalogue_Rows = QMap<QString, QStringList>;  // by ID, the bound fields in order
+
 class RandomOperator : public ::testing::Test {
 protected:
     TestFolder folder;
@@ -110,6 +210,7 @@ protected:
     GstMediaPlayer player;
     std::unique_ptr<FrmFirst> window;
     Barrier barrier;
+    std::unique_ptr<XdotoolSession> xdotool;
     QRandomGenerator random;
     std::deque<QString> recent;  // the last actions, for a failure's report
     int actions = 0, renames = 0, refusals = 0;
@@ -127,18 +228,28 @@ protected:
     int loads = 0;                            // songs loaded into the window, the same one again too
     bool shapeKnown = false;                  // the loaded song's shape is read, and with it any suggestion
     QMap<QByteArray, int> sounds;  // every song's bytes, by hash: never changed
+    QList<MessageShown> messages;  // the catalogue's message boxes, answered at once
+    int stores = 0, storesRefused = 0;
 
     void SetUp() override
     {
         Make_Catalogue(catalogueFolder.file("musiclist.mdb"));
         Set_Catalogue_Folder(catalogueFolder.path());
+        Set_Message_Answerer([this](const MessageShown& shown) {
+            messages << shown;
+            return shown.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+        });
         qApp->installEventFilter(&barrier);
     }
     void TearDown() override
     {
+        xdotool.reset();
         qApp->removeEventFilter(&barrier);
+        if (frmMusicDB* db = Catalogue_Window())
+            delete db;
         window.reset();
         Set_Catalogue_Folder({});
+        Set_Message_Answerer({});
     }
 
     void Make_Songs()
@@ -179,7 +290,7 @@ protected:
     bool Send_And_Settle(const QStringList& chain)
     {
         const int before = barrier.seen;
-        if (!Xdotool(chain + QStringList{"key", "F12"}) || !Wait([&] { return barrier.seen > before; }))
+        if (!xdotool->Send(chain + QStringList{"key", "F12"}) || !Wait([&] { return barrier.seen > before; }))
             return false;
         if (Near_End() && !Wait([&] { return player.PlayState() == MediaPlayer::Stopped; }))
             return false;
@@ -193,7 +304,7 @@ protected:
         if (!Wait([&] { return player.PlayState() != MediaPlayer::Playing || window->ClocksOfLoadedSong; }) ||
             !Wait([&] { return loads == 0 || shapeKnown; }))
             return false;
-        QTest::qWait(5);
+        QCoreApplication::processEvents();
         return true;
     }
 
@@ -251,7 +362,7 @@ protected:
     // barrier's key: one process for each action, keys at a typist's pace.
     static QStringList Keys_Of(const QStringList& keys)
     {
-        return keys.isEmpty() ? QStringList() : QStringList{"key", "--delay", "12"} + keys;
+        return keys.isEmpty() ? QStringList() : QStringList{"key", "--delay", "4"} + keys;
     }
     QStringList Type(const QString& text) { return Keys_Of(Key_Names(text)); }
     static QStringList Click_At(QWidget* widget, const QPoint& point, int clicks = 1)
@@ -262,8 +373,92 @@ protected:
                 QString::number(at.y()), "click", "--repeat", QString::number(clicks), "--delay", "60", "1"};
     }
 
+    static frmMusicDB* Catalogue_Window()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* db = qobject_cast<frmMusicDB*>(top); db && db->isVisible())
+                return db;
+        return nullptr;
+    }
+
+    Catalogue_Rows Stored_Rows()
+    {
+        QStringList columns;
+        for (const BoundBox& box : Bound_Boxes())
+            columns << QString("coalesce(%1, 'NULL')").arg(box.field);
+        Catalogue_Rows rows;
+        for (const QString& row : Query_Sql(catalogueFolder.file("musiclist.mdb"),
+                                            "SELECT ID || char(31) || " + columns.join(" || char(31) || ") +
+                                                " FROM Main")) {
+            QStringList values = row.split(QChar(31));
+            const QString id = values.takeFirst();
+            rows[id] = values;
+        }
+        return rows;
+    }
+
+    // Raises and focuses the window the action is for: without a window
+    // manager, the keys go where the test says and the other window may lie
+    // over this one.
+    static QStringList Focus(QWidget* widget)
+    {
+        const QString id = QString::number(widget->window()->winId());
+        return {"windowraise", id, "windowfocus", "--sync", id};
+    }
+
+    QStringList Catalogue_Action(frmMusicDB& db)
+    {
+        const int roll = random.bounded(100);
+        if (roll < 30) {
+            QLineEdit* box = db.txtFields[random.bounded(3)];
+            static const QStringList words = {"Tide", "Blue", "Someone", "", "Old Hand", "2"};
+            const QString text = words[random.bounded(words.size())];
+            Note(QString("in the catalogue, type \"%1\" into the %2 box").arg(text, box->objectName().isEmpty()
+                ? QString::number(int(std::find(db.txtFields.begin(), db.txtFields.end(), box) - db.txtFields.begin()))
+                : box->objectName()));
+            return Focus(&db) + Click_At(box, {box->width() - 4, box->height() / 2}) +
+                   Keys_Of({"ctrl+a", "BackSpace"}) + Type(text);
+        }
+        if (roll < 55) {
+            const QList<PickBox*> picks = {db.CboYear,  db.CboArtistType, db.CboRaceType, db.CboMFGOType,
+                                           db.CboTempo, db.CboSongEnd,    db.CboSongKey,  db.CboDayPart};
+            PickBox* box = picks[random.bounded(picks.size())];
+            const int how = random.bounded(3);
+            const QStringList step = how == 0   ? QStringList{"click", "--repeat", "1", random.bounded(2) ? "4" : "5"}
+                                     : how == 1 ? Keys_Of({random.bounded(2) ? "Up" : "Down"})
+                                                : Keys_Of({"ctrl+a", "BackSpace"}) + Type(random.bounded(2) ? "197" : "M");
+            Note(QString("in the catalogue, %1 the drop-down showing \"%2\"")
+                     .arg(QStringList{"wheel", "arrow-key", "type into"}[how], box->currentText()));
+            return Focus(&db) + Click_At(box, {box->width() / 3, box->height() / 2}) + step;
+        }
+        if (roll < 75) {
+            QPushButton* button = random.bounded(2) ? db.cmdUpdate : db.cmdAdd;
+            Note(QString("in the catalogue, %1").arg(button == db.cmdUpdate ? "Update" : "Add"));
+            return Focus(&db) + Click_At(button, button->rect().center());
+        }
+        QList<QPushButton*> moves = db.datPrimaryRS->findChildren<QPushButton*>();
+        std::sort(moves.begin(), moves.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        if (moves.isEmpty())
+            return {};
+        QPushButton* move = moves[random.bounded(moves.size())];
+        Note("in the catalogue, " + move->toolTip());
+        return Focus(&db) + Click_At(move, move->rect().center());
+    }
+
     // One random action of the operator's, as the xdotool commands that do it.
     QStringList Act()
+    {
+        if (frmMusicDB* db = Catalogue_Window(); db && random.bounded(2) == 0)
+            return Catalogue_Action(*db);
+        if (random.bounded(25) == 0) {
+            QPushButton* button = random.bounded(2) ? window->CmdXferData : window->CmdView;
+            Note(button == window->CmdXferData ? "Transfer Info" : "OPEN");
+            return Focus(window.get()) + Click_At(button, button->rect().center());
+        }
+        return Focus(window.get()) + Editor_Action();
+    }
+
+    QStringList Editor_Action()
     {
         const int roll = random.bounded(100);
         const int rows = window->File1->model()->rowCount();
@@ -330,7 +525,7 @@ protected:
         // lists would take the operator out of the songs' folder.
         QWidget* focus = QApplication::focusWidget();
         if (focus != window->File1 && focus != window->TxtSongTitle && focus != window->TxtIntroSet)
-            return Act();
+            return Editor_Action();
         Note("Tab");
         return Keys_Of({"Tab"});
     }
@@ -373,6 +568,80 @@ protected:
         seen.clocksOwn = window->ClocksOfLoadedSong;
         seen.held = window->HeldIntro == 1 || window->HeldTilde == 1;
         return seen;
+    }
+
+    // The catalogue as the operator saw it before an action.
+    struct Shown {
+        bool open = false;
+        bool newRecord = false;  // a transferred or added record not yet stored
+        QString bookmark;        // the record shown, when stored
+        QStringList boxes;
+        Catalogue_Rows rows;
+    };
+
+    Shown Catalogue_Shown()
+    {
+        Shown shown;
+        shown.rows = Stored_Rows();
+        frmMusicDB* db = Catalogue_Window();
+        if (!db)
+            return shown;
+        shown.open = true;
+        Recordset& records = db->datPrimaryRS->Recordset();
+        shown.newRecord = records.AddNewPending();
+        if (!shown.newRecord && !records.EOF_() && !records.BOF_())
+            shown.bookmark = QString::fromLatin1(records.Bookmark());
+        for (const BoundBox& box : Bound_Boxes())
+            shown.boxes << box.text(*db);
+        return shown;
+    }
+
+    // Update and the moves store the record shown as its boxes showed it, Add
+    // a new one; nothing else changes. A refusal (a message) stores nothing.
+    void Check_Catalogue(const QString& action, const Shown& shown, bool told)
+    {
+        if (!shown.open)
+            return;
+        const bool update = action.endsWith("Update") || action.endsWith(" record");
+        const bool add = action.endsWith(", Add");
+        if (!update && !add)
+            return;
+        const Catalogue_Rows now = Stored_Rows();
+        if (told) {
+            ++storesRefused;
+            EXPECT_EQ(now, shown.rows) << "a refused store changed the catalogue; " << Report();
+            return;
+        }
+        QStringList changed;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (shown.rows.value(it.key()) != it.value())
+                changed << it.key();
+        for (auto it = shown.rows.cbegin(); it != shown.rows.cend(); ++it)
+            EXPECT_TRUE(now.contains(it.key())) << "record " << it.key().toStdString() << " went; " << Report();
+        if (changed.isEmpty())
+            return;  // nothing edited, or stored as it was
+        ++stores;
+        ASSERT_EQ(changed.size(), 1) << "several records changed: " << changed.join(", ").toStdString() << "; "
+                                     << Report();
+        const QString id = changed.first();
+        const bool added = !shown.rows.contains(id);
+        if (!added) {
+            EXPECT_EQ(id, shown.bookmark) << "another record than the one shown changed; " << Report();
+        }
+        const QStringList& stored = now[id];
+        const bool nonSong = shown.boxes[4].startsWith(u'*');
+        for (qsizetype i = 0; i < Bound_Boxes().size(); ++i) {
+            const QString field = Bound_Boxes()[i].field;
+            // A new record's empty boxes take Add's choices, and a non-song
+            // genre its own; Add stores no day part.
+            if (added && (shown.boxes[i].isEmpty() || field == u"DayPart"))
+                continue;
+            if (nonSong && (field == u"Race" || field == u"MFGO" || field == u"Year" || field == u"Tempo"))
+                continue;
+            EXPECT_TRUE(Stored_As_Shown(field, shown.boxes[i], stored[i]))
+                << field.toStdString() << " shown \"" << shown.boxes[i].toStdString() << "\", stored \""
+                << stored[i].toStdString() << "\"; " << Report();
+        }
     }
 
     // What the model expects of the action just done, given what was seen
@@ -516,14 +785,19 @@ TEST_F(RandomOperator, WhatTheBoxesShowIsWhatTheNamesHold)
     window->Dir1->setPath(folder.path());
     window->show();
     ASSERT_TRUE(Focus_Window(window.get()));
+    xdotool = std::make_unique<XdotoolSession>();
 
     QElapsedTimer clock;
     clock.start();
     const double seconds = Run_Seconds();
     while (clock.elapsed() < seconds * 1000 && !HasFailure()) {
+        const QStringList chain = Act();
         const Seen before = Look();
-        ASSERT_TRUE(Send_And_Settle(Act())) << "xdotool failed or the window did not take the input; " << Report();
+        const Shown shown = Catalogue_Shown();
+        const qsizetype messagesBefore = messages.size();
+        ASSERT_TRUE(Send_And_Settle(chain)) << "xdotool failed or the window did not take the input; " << Report();
         const Seen after = Look();
+        Check_Catalogue(recent.back(), shown, messages.size() > messagesBefore);
         const QString action = recent.back();
         recent.back() += QString("  [title \"%1\", intro \"%2\", end \"%3\", %4%5]")
                              .arg(after.title, after.intro, after.end,
@@ -531,7 +805,7 @@ TEST_F(RandomOperator, WhatTheBoxesShowIsWhatTheNamesHold)
                                   after.labelShown ? ", " + after.labelText : QString());
         Check(action, before, after);
     }
-    std::printf("RandomOperator: %d actions in %.0f s, %d renames, %d refused\n", actions, clock.elapsed() / 1000.0,
-                renames, refusals);
+    std::printf("RandomOperator: %d actions in %.0f s, %d renames, %d refused, %d records stored, %d stores refused\n",
+                actions, clock.elapsed() / 1000.0, renames, refusals, stores, storesRefused);
     EXPECT_GT(renames, 0) << "the operator never renamed a song; " << Report();
 }
