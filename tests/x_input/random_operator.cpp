@@ -129,15 +129,19 @@ QByteArray Hash_Of(const QString& path)
 
 // A mark as the boxes show it and as a name holds it, compared by value; an
 // end mark of 100 s or more goes into a name as whole seconds.
-bool Same_Mark(const QString& shown, const QString& named, bool isEnd)
+bool Same_Mark(const QString& shown, const QString& named, bool isEnd, double within = 1e-6)
 {
     if (shown.trimmed().isEmpty() || named.isEmpty())
         return shown.trimmed().isEmpty() && named.isEmpty();
     double want = Time_Value(shown);
     if (isEnd && want >= 100)
         want = std::round(want);
-    return std::abs(want - Numeric_Value(named)) < 1e-6;
+    return std::abs(want - Numeric_Value(named)) < within;
 }
+
+// The suggestion is taken against the song's length, which the player may
+// still refine between the look and the key (an MP3's estimate).
+constexpr double Length_Refined = 0.35;
 
 struct SongName {
     QString title, intro, end;
@@ -400,8 +404,12 @@ protected:
     // Raises and focuses the window the action is for: without a window
     // manager, the keys go where the test says and the other window may lie
     // over this one.
-    static QStringList Focus(QWidget* widget)
+    // Only on a change of window: focusing the window again would give its
+    // focused box the focus anew, which the operator never does.
+    QStringList Focus(QWidget* widget)
     {
+        if (QApplication::activeWindow() == widget->window())
+            return {};
         const QString id = QString::number(widget->window()->winId());
         return {"windowraise", id, "windowfocus", "--sync", id};
     }
@@ -448,7 +456,7 @@ protected:
     // One random action of the operator's, as the xdotool commands that do it.
     QStringList Act()
     {
-        if (frmMusicDB* db = Catalogue_Window(); db && random.bounded(2) == 0)
+        if (frmMusicDB* db = Catalogue_Window(); db && random.bounded(4) == 0)
             return Catalogue_Action(*db);
         if (random.bounded(25) == 0) {
             QPushButton* button = random.bounded(2) ? window->CmdXferData : window->CmdView;
@@ -458,8 +466,25 @@ protected:
         return Focus(window.get()) + Editor_Action();
     }
 
+    // An operator in the title box mostly stays at the keyboard: loads the
+    // next song, plays, marks, stops and types there without a click.
+    QStringList Keyboard_Action()
+    {
+        static const QStringList keys = {"alt+Down", "alt+Up", "F5", "F5", "F6", "F7", "F8", "shift+F8"};
+        if (random.bounded(4) == 0) {
+            const QString title = Random_Title();
+            Note(QString("type the title \"%1\"").arg(title));
+            return Keys_Of({"ctrl+a", "BackSpace"}) + Type(title);
+        }
+        const QString key = keys[random.bounded(keys.size())];
+        Note(key);
+        return Keys_Of({key});
+    }
+
     QStringList Editor_Action()
     {
+        if (window->TxtSongTitle->hasFocus() && random.bounded(10) < 7)
+            return Keyboard_Action();
         const int roll = random.bounded(100);
         const int rows = window->File1->model()->rowCount();
         if (roll < 8 && rows > 0) {
@@ -734,7 +759,8 @@ protected:
                 const SongName now = Name_Parts(loaded);
                 EXPECT_EQ(now.title, title) << Report();
                 EXPECT_TRUE(Same_Mark(wantIntro, now.intro, false)) << Report();
-                EXPECT_TRUE(Same_Mark(wantEnd, now.end, true)) << Report();
+                EXPECT_TRUE(Same_Mark(wantEnd, now.end, true, action == "shift+F8" ? Length_Refined : 1e-6))
+                    << Report();
             }
         } else {
             ++renames;
@@ -746,7 +772,7 @@ protected:
             EXPECT_TRUE(Same_Mark(wantIntro, now.intro, false))
                 << "intro shown \"" << wantIntro.toStdString() << "\", named \"" << now.intro.toStdString() << "\"; "
                 << Report();
-            EXPECT_TRUE(Same_Mark(wantEnd, now.end, true))
+            EXPECT_TRUE(Same_Mark(wantEnd, now.end, true, action == "shift+F8" ? Length_Refined : 1e-6))
                 << "end shown \"" << wantEnd.toStdString() << "\", named \"" << now.end.toStdString() << "\"; "
                 << Report();
             EXPECT_TRUE(Same_Mark(after.intro, now.intro, false)) << "the boxes show the name's marks; " << Report();
