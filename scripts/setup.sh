@@ -15,7 +15,7 @@ packages=(
   fonts-liberation
   locales
   sox libsox-fmt-mp3 lame
-  xvfb xauth
+  xvfb xauth openbox
   dpkg-dev lintian desktop-file-utils appstream xdotool
   clang-14 libclang-rt-14-dev
 )

@@ -145,6 +145,8 @@ void frmMusicDB::Show_Caption()
                                  .arg(place)
                                  .arg(records.RecordCount())
                                  .arg(cataloguePlace_));
+    if (leftShown_)
+        findBox->Show_Left(records.Count_Missing(*leftShown_));
 }
 
 frmMusicDB::~frmMusicDB() = default;
@@ -209,10 +211,26 @@ void frmMusicDB::Form_Load()
         datPrimaryRS->Refresh();
         if (datPrimaryRS->Recordset().RecordCount() > 0)
             datPrimaryRS->Recordset().MoveLast();
+        setWindowTitle(Catalogue_Window_Title(cataloguePlace_, Is_Server_Catalogue(catalogue)));
     } catch (const DbError& error) {
         recset.reset();
+        setWindowTitle(Catalogue_Window_Title({}, false));
         Show_Message(this, "The catalogue cannot be opened.\n" + error.message);
     }
+}
+
+bool frmMusicDB::Said_Not_Open()
+{
+    if (datPrimaryRS->IsOpen())
+        return false;
+    Show_Message(this, Not_Open_Text());
+    return true;
+}
+
+QString frmMusicDB::Not_Open_Text() const
+{
+    return "No catalogue is open: " + Shown_Catalogue(datPrimaryRS->databaseName()) +
+           " could not be opened. Close this window and press OPEN to try again.";
 }
 
 void frmMusicDB::closeEvent(QCloseEvent* event)
@@ -258,10 +276,14 @@ void frmMusicDB::datPrimaryRS_Validate(int /*action*/, bool& /*save*/)
     Set_Mouse_Pointer(Hourglass_Pointer);
 }
 
-void frmMusicDB::datPrimaryRS_Error(int /*dataErr*/, int& response)
+void frmMusicDB::datPrimaryRS_Error(int dataErr, int& response)
 {
-    Show_Message(this, "Data error event hit err:" + datPrimaryRS->LastError().message);
     response = 0;
+    if (dataErr == NotOpen) {
+        Show_Message(this, Not_Open_Text());
+        return;
+    }
+    Show_Message(this, "Data error event hit err:" + datPrimaryRS->LastError().message);
 }
 
 // ---- Record commands
@@ -347,6 +369,8 @@ void frmMusicDB::Refresh_And_Move_Last()
 
 void frmMusicDB::cmdUpdate_Click()
 {
+    if (Said_Not_Open())
+        return;
     SongBoxes boxes = Read_Boxes();
     Apply_Default_Genre(boxes, TxtDefGenre->text());
     Apply_Non_Song_Rule(boxes, Year_Of(Today()));
@@ -376,6 +400,8 @@ void frmMusicDB::cmdUpdate_Click()
 
 void frmMusicDB::cmdDelete_Click()
 {
+    if (Said_Not_Open())
+        return;
     for (bool deleted = false; !deleted;) {
         const MessageAnswer answer =
             Show_Message(this, "Are You SURE you want to Delete this Record?",

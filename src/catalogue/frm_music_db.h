@@ -133,6 +133,9 @@ private:
 
     QString Picked_Path_Text() const;
     Recordset& Open_Recset();
+    // After a failed open a command says so, rather than doing nothing.
+    bool Said_Not_Open();
+    QString Not_Open_Text() const;
     void Refresh_And_Move_Last();
 
     std::unique_ptr<Recordset> recset;
@@ -140,6 +143,9 @@ private:
     ChangeStamp captionStamp_;  // the catalogue as the caption's place was counted
     QElapsedTimer sinceCaption_;   // since others' changes were last followed
     qint64 captionCostMs_ = 0;     // what following them cost then
+    // What the find box counts the records left without, once F2 asked;
+    // the count follows the caption.
+    std::optional<Missing> leftShown_;
 
     // The search for a title holding a text, read in slices between events.
     int search_ = 0;  // the search going on; a new one or a keystroke ends it

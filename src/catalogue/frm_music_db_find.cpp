@@ -12,6 +12,8 @@
 
 void frmMusicDB::Find_Open()
 {
+    if (Said_Not_Open())
+        return;
     findBox->Open();
 }
 
@@ -90,12 +92,13 @@ void frmMusicDB::Find_Slice(int search)
 void frmMusicDB::Find_Missing(Missing what)
 {
     ++search_;
+    if (Said_Not_Open())
+        return;
     if (!findBox->isVisible()) {
         findBox->show();
         findBox->raise();
     }
-    if (!datPrimaryRS->IsOpen())
-        return;
+    leftShown_ = what;
     const bool found = datPrimaryRS->Find([what](const Recordset& set) { return set.Find_Missing(what); });
     long long left = -1;
     try {

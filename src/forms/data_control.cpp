@@ -164,8 +164,13 @@ QString DataControl::caption() const
 ::Recordset& DataControl::Recordset()
 {
     if (!recordset_)
-        throw DbError{NotOpen, QStringLiteral("The data control has no open catalogue.")};
+        throw Not_Open();
     return *recordset_;
+}
+
+DbError DataControl::Not_Open() const
+{
+    return {NotOpen, QStringLiteral("The data control has no open catalogue.")};
 }
 
 bool DataControl::IsOpen() const
@@ -302,7 +307,7 @@ void DataControl::Close()
 void DataControl::Bar_Move(int action)
 {
     if (!recordset_)
-        return;
+        return Report(Not_Open());
     try {
         Validate_And_Store(action);
         {

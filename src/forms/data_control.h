@@ -38,7 +38,7 @@
 //   own: the window reports it, reading the text from LastError(). Operations
 //   that code calls (Refresh, UpdateRecord, Recordset(), moves) throw DbError
 //   instead.
-// Until Refresh has opened a catalogue the buttons do nothing. Delete on
+// Until Refresh has opened a catalogue the buttons report NotOpen to Error. Delete on
 // Recordset() raises Validate(7), then Reposition with the boxes empty.
 class DataControl : public QWidget {
     Q_OBJECT
@@ -127,6 +127,7 @@ private:
     void Bar_Move(int action);
     void Validate_And_Store(int action);
     void Report(const DbError& error);
+    DbError Not_Open() const;
     void Move_In_Set(int action);
     bool Boxes_Changed() const;
     void Store_Boxes();

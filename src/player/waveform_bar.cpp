@@ -1,5 +1,6 @@
 #include "player/waveform_bar.h"
 
+#include "common/clock_text.h"
 #include "forms/fitted_text.h"
 
 #include <qdrawutil.h>
@@ -288,8 +289,7 @@ bool WaveformBar::event(QEvent* event)
         return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const int x = help->pos().x();
-    const QString suggested = tr("Suggested end: click to hear it, Ctrl+click to take it");
-    const QString tip = Near(suggestion_, x) ? (doubt_.isEmpty() ? suggested : suggested + u'\n' + doubt_)
+    const QString tip = Near(suggestion_, x) ? Suggestion_Tip()
                         : Near(end_, x)      ? tr("End")
                         : Near(intro_, x)    ? tr("Intro")
                                              : QString();
@@ -300,6 +300,16 @@ bool WaveformBar::event(QEvent* event)
         QToolTip::showText(help->globalPos(), tip, this);
     }
     return true;
+}
+
+// The end mark as END would take it there, and where that is in the song.
+QString WaveformBar::Suggestion_Tip() const
+{
+    QString tip = tr("Suggested end: %1 before the end (%2)\nClick to hear it, Ctrl+click to take it")
+                      .arg(Clock_Text(length_ - *suggestion_), Clock_Text(*suggestion_));
+    if (!doubt_.isEmpty())
+        tip += u'\n' + doubt_;
+    return tip;
 }
 
 void WaveformBar::Seek_To(double seconds)

@@ -59,6 +59,7 @@ private:
     int X_Of(double seconds) const;
     double Seconds_At(int x) const;  // snaps to the suggestion near it
     bool Near(const std::optional<double>& mark, int x) const;
+    QString Suggestion_Tip() const;
     void Fill_Columns();
     void Forget_Columns();
     void Seek_To(double seconds);

@@ -95,6 +95,9 @@ public:
     virtual QString Same_Value(const QString& field, const QString& place) const = 0;
     // a before b in the record order.
     virtual bool Key_Less(const RecordKey& a, const RecordKey& b) = 0;
+    // Whether a text field may hold bytes that are not UTF-8: a file may, a
+    // server refuses them.
+    virtual bool Keeps_Undecoded_Text() const { return false; }
     // SQL giving every ?1-th key (Title, ID) of the record order from the
     // first, in order, in one pass; empty where stepping through the index
     // with OFFSET inside the engine is faster.

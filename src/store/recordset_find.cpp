@@ -3,21 +3,35 @@
 #include <limits>
 
 #include "store/db_connection.h"
+#include "store/stored_text.h"
 
 // The record set's finds: by title, and the next record lacking a field.
 
 // The titles that begin with the text under NOCASE sort together from the
-// first title not below it: only that one needs checking.
+// first title not below it: only that one needs checking. A title stored in
+// Windows-1252 sorts by its own bytes: the text in those bytes finds it, and
+// the first of both in the record order is the one.
 std::optional<QByteArray> Recordset::Find_Title_Start(const QString& text) const
 {
-    auto statement = connection_->Prepare(
-        QStringLiteral("SELECT ID FROM (SELECT ID, Title FROM Main WHERE %1 >= %2 %3) AS first WHERE %4")
-            .arg(connection_->Title_Key(), connection_->Title_Key_Of(QStringLiteral("?1")), forward_,
-                 connection_->Title_Begins_With(QStringLiteral("?1"))));
-    statement.Bind(1, text);
-    if (!statement.Step())
+    const auto first = [this](const QVariant& start) -> std::optional<RecordKey> {
+        auto statement = connection_->Prepare(
+            QStringLiteral("SELECT ID, Title FROM (SELECT ID, Title FROM Main WHERE %1 >= %2 %3) AS first WHERE %4")
+                .arg(connection_->Title_Key(), connection_->Title_Key_Of(QStringLiteral("?1")), forward_,
+                     connection_->Title_Begins_With(QStringLiteral("?1"))));
+        statement.Bind(1, start);
+        if (!statement.Step())
+            return std::nullopt;
+        return RecordKey{statement.Column(1), statement.Column(0)};
+    };
+    std::optional<RecordKey> found = first(text);
+    if (const std::optional<QByteArray> bytes = Windows_1252_Bytes(text); bytes && connection_->Keeps_Undecoded_Text()) {
+        const std::optional<RecordKey> undecoded = first(QVariant::fromValue(Undecoded_Text{*bytes}));
+        if (undecoded && (!found || connection_->Key_Less(*undecoded, *found)))
+            found = undecoded;
+    }
+    if (!found)
         return std::nullopt;
-    return QByteArray::number(statement.Integer(0));
+    return QByteArray::number(found->id.toLongLong());
 }
 
 namespace {
@@ -52,7 +66,8 @@ Recordset::TitleScan Recordset::Scan_Titles_Holding(const QString& text, const s
         statement.Bind(i + 1, values[i]);
     int read = 0;
     while (statement.Step()) {
-        if (statement.Integer(2))
+        // LIKE reads a title stored in Windows-1252 as if it were UTF-8.
+        if (statement.Integer(2) || Undecoded_Text_Holds(statement.Column(1), text))
             return {QByteArray::number(statement.Integer(0)), std::nullopt};
         if (++read == rows)
             return {std::nullopt, RecordKey{statement.Column(1), statement.Column(0)}};
@@ -67,6 +82,9 @@ bool Recordset::Title_Pieces_Serve(const QString& text) const
     if (text.toUcs4().size() < Title_Piece_Letters)
         return false;
     if (!connection_->Has_Title_Pieces())
+        return false;
+    // The pieces of a title stored in Windows-1252 are not the text's.
+    if (connection_->Keeps_Undecoded_Text() && Windows_1252_Bytes(text))
         return false;
     auto titles = connection_->Prepare(connection_->Titles_With_Pieces_Count());
     titles.Bind(1, connection_->Title_Pieces(text));

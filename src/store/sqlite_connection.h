@@ -19,6 +19,7 @@ public:
     QString Title_Like(const QString& place) const override;
     QString Same_Value(const QString& field, const QString& place) const override;
     bool Key_Less(const RecordKey& a, const RecordKey& b) override;
+    bool Keeps_Undecoded_Text() const override { return true; }
     QString Every_Nth_Key() const override;
 
     void Begin_Write() override;

@@ -17,9 +17,10 @@ QString Key_Name(const QKeySequence& key)
     return key.toString(QKeySequence::NativeText);
 }
 
-QShortcut* Bind(QWidget* where, const QKeySequence& key, std::function<void()> action, bool repeats = false)
+QShortcut* Bind(QWidget* where, const QList<QKeySequence>& keys, std::function<void()> action, bool repeats = false)
 {
-    auto* shortcut = new QShortcut(key, where);
+    auto* shortcut = new QShortcut(where);
+    shortcut->setKeys(keys);
     shortcut->setAutoRepeat(repeats);
     QObject::connect(shortcut, &QShortcut::activated, where, std::move(action));
     return shortcut;
@@ -76,24 +77,25 @@ void Bind_Keys(FrmFirst& window)
     QAbstractButton* play = Strip_Button(window, "Play");
     QAbstractButton* pause = Strip_Button(window, "Pause");
     QAbstractButton* stop = Strip_Button(window, "Stop");
-    Bind(&window, Editor_Key::Play_Pause, [&window, play, pause] {
+    Bind(&window, {Editor_Key::Play_Pause}, [&window, play, pause] {
         (window.Player.PlayState() == MediaPlayer::Playing ? pause : play)->click();
     });
-    Bind(&window, Editor_Key::Stop, [stop] { stop->click(); });
-    Bind(&window, Editor_Key::Intro, [&window] { window.CmdSetIntroTime->click(); });
-    Bind(&window, Editor_Key::End, [&window] { window.CmdSetEndTime->click(); });
-    Bind(&window, Editor_Key::Take_Suggested_End, [&window] { window.Take_Suggested_End(); });
-    Bind(&window, Editor_Key::To_Suggested_End, [&window] { To_Suggested_End(window); });
-    Bind(&window, Editor_Key::Back, [&window] { Step(window, -Short_Step); }, true);
-    Bind(&window, Editor_Key::Ahead, [&window] { Step(window, Short_Step); }, true);
-    Bind(&window, Editor_Key::Far_Back, [&window] { Step(window, -Long_Step); }, true);
-    Bind(&window, Editor_Key::Far_Ahead, [&window] { Step(window, Long_Step); }, true);
-    Bind(&window, Editor_Key::Previous_File, [&window] { Load_Neighbour(window, -1); });
-    Bind(&window, Editor_Key::Next_File, [&window] { Load_Neighbour(window, 1); });
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        QShortcut* load = Bind(window.File1, QKeySequence(key), [&window] { Load_Selected(window); });
-        load->setContext(Qt::WidgetShortcut);
-    }
+    Bind(&window, {Editor_Key::Stop}, [stop] { stop->click(); });
+    Bind(&window, {Editor_Key::Intro}, [&window] { window.CmdSetIntroTime->click(); });
+    Bind(&window, {Editor_Key::End}, [&window] { window.CmdSetEndTime->click(); });
+    Bind(&window, {Editor_Key::Take_Suggested_End}, [&window] { window.Take_Suggested_End(); });
+    Bind(&window, {Editor_Key::To_Suggested_End}, [&window] { To_Suggested_End(window); });
+    Bind(&window, {Editor_Key::Back}, [&window] { Step(window, -Short_Step); }, true);
+    Bind(&window, {Editor_Key::Ahead}, [&window] { Step(window, Short_Step); }, true);
+    Bind(&window, {Editor_Key::Far_Back, Editor_Key::Far_Back_Too}, [&window] { Step(window, -Long_Step); }, true);
+    Bind(&window, {Editor_Key::Far_Ahead, Editor_Key::Far_Ahead_Too}, [&window] { Step(window, Long_Step); }, true);
+    Bind(&window, {Editor_Key::Previous_File}, [&window] { Load_Neighbour(window, -1); });
+    Bind(&window, {Editor_Key::Next_File}, [&window] { Load_Neighbour(window, 1); });
+    // In the file list only: typed in a mark box, Return would load the song
+    // again and drop the mark typed there.
+    QShortcut* load = Bind(window.File1, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                           [&window] { Load_Selected(window); });
+    load->setContext(Qt::WidgetShortcut);
 
     play->setToolTip(QObject::tr("Play (%1)").arg(Key_Name(Editor_Key::Play_Pause)));
     pause->setToolTip(QObject::tr("Pause (%1)").arg(Key_Name(Editor_Key::Play_Pause)));

@@ -5,8 +5,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,19 +38,48 @@ FolderList::FolderList(QWidget* parent)
     });
 }
 
+namespace {
+
+QString Folder_Of(const QListWidgetItem* item)
+{
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+}  // namespace
+
+// What the operator looks at stays put: the folder at the top of the view
+// stays there (or the one that took its row, when it went), and the picked
+// folder stays picked, wherever the folders that came or went fall.
 void FolderList::Refresh()
 {
     QStringList subfolders;
     // Files come and go far more often than folders: only a change of folders is shown.
     if (!List_Subfolders(path_, subfolders) || subfolders == subfolders_)
         return;
-    const QString picked = currentItem() ? currentItem()->data(Qt::UserRole).toString() : QString();
-    const int scrolled = verticalScrollBar()->value();
+    const QString picked = Folder_Of(currentItem());
+    const QListWidgetItem* topItem = itemAt(viewport()->rect().topLeft());
+    const QString top = Folder_Of(topItem);
+    const int topRow = topItem ? row(topItem) : 0;
+
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);  // picking a row would scroll to it
     Show(subfolders);
+    if (QListWidgetItem* stillThere = Item_Of(picked))
+        setCurrentItem(stillThere);
+    setAutoScroll(scrolls);
+    QListWidgetItem* topNow = Item_Of(top);
+    if (!topNow)
+        topNow = item(std::min(topRow, count() - 1));
+    if (topNow)
+        scrollToItem(topNow, QAbstractItemView::PositionAtTop);
+}
+
+QListWidgetItem* FolderList::Item_Of(const QString& folder) const
+{
     for (int row = 0; row < count(); ++row)
-        if (item(row)->data(Qt::UserRole).toString() == picked)
-            setCurrentRow(row);
-    verticalScrollBar()->setValue(scrolled);
+        if (Folder_Of(item(row)) == folder)
+            return item(row);
+    return nullptr;
 }
 
 bool FolderList::setPath(const QString& folder)

@@ -34,6 +34,7 @@ protected:
 private:
     void Refresh();
     void Show(const QStringList& subfolders);
+    QListWidgetItem* Item_Of(const QString& folder) const;
 
     QString path_;
     QStringList subfolders_;

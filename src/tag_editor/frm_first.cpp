@@ -15,7 +15,7 @@
 #include "player/player_widget.h"
 #include "forms/twips.h"
 #include "common/numeric_text.h"
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 #include "tag_editor/editor_keys.h"
 #include "tag_editor/folder_add_window.h"
 #include "tag_editor/rename_follow.h"

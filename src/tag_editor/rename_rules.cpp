@@ -2,6 +2,7 @@
 
 #include "common/numeric_text.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -36,26 +37,45 @@ constexpr int End_Mark_Width = 4;  // characters of the end mark that are read b
 // marks the refused rename carried.
 const QString Retry = QStringLiteral("then press INTRO or END to try again with the same marks.");
 
+// What a sign of the title would do in a file name; empty for a line break.
+struct Title_Sign {
+    QString named;
+    QString does;
+};
+
+// Every sign that a file name cannot keep, named at once, so that one try
+// after taking them out is enough; several go one a line, so the tooltip
+// stays narrow.
 QString Title_Fault(const QString& title)
 {
+    QList<Title_Sign> signs;
+    bool lineBreak = false;
     for (QChar c : title) {
-        if (c == Intro_Sign || c == End_Sign)
-            return QStringLiteral("The title may not hold \"%1\": in a file name it marks the %2. "
-                                  "Take it out of the title, ")
-                       .arg(c)
-                       .arg(c == Intro_Sign ? QStringLiteral("intro") : QStringLiteral("end"))
-                   + Retry;
-        if (c == u'/' || c == u'\\')
-            return QStringLiteral("The title may not hold \"%1\": in a file name it separates folders. "
-                                  "Take it out of the title, ")
-                       .arg(c)
-                   + Retry;
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            return QStringLiteral("The title may not hold a line break. Put the title on one line, ")
-                   + Retry;
+        const QString named = QStringLiteral("\"%1\"").arg(c);
+        const bool known = std::any_of(signs.begin(), signs.end(), [&](const Title_Sign& s) { return s.named == named; });
+        if (c == Intro_Sign && !known)
+            signs.append({named, QStringLiteral("marks the intro")});
+        else if (c == End_Sign && !known)
+            signs.append({named, QStringLiteral("marks the end")});
+        else if ((c == u'/' || c == u'\\') && !known)
+            signs.append({named, QStringLiteral("separates folders")});
+        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            lineBreak = true;
     }
-    return {};
+    if (lineBreak)
+        signs.append({QStringLiteral("a line break"), {}});
+    if (signs.isEmpty())
+        return {};
+    if (signs.size() == 1 && lineBreak)
+        return QStringLiteral("The title may not hold a line break. Put the title on one line, ") + Retry;
+    if (signs.size() == 1)
+        return QStringLiteral("The title may not hold %1: in a file name it %2. Take it out of the title, ")
+                   .arg(signs[0].named, signs[0].does)
+               + Retry;
+    QString fault = QStringLiteral("The title may not hold these, which a file name cannot keep:\n");
+    for (const Title_Sign& sign : signs)
+        fault += sign.does.isEmpty() ? sign.named + u'\n' : sign.named + QStringLiteral(": it ") + sign.does + u'\n';
+    return fault + QStringLiteral("Take them out of the title, ") + Retry;
 }
 
 QString Mark_Fault(const QString& mark, const QString& what)

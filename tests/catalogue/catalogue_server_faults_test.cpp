@@ -144,11 +144,12 @@ TEST_F(CatalogueServerFaults, NoMessageShowsAPasswordAndEachNamesTheCatalogue)
         for (QPushButton* button : {window->cmdAdd, window->CmdSort, window->cmdRefresh})
             button->click();
         EXPECT_EQ(messages.size(), 4) << messages.join('\n').toStdString();
-        for (const QString& message : messages) {
-            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        for (const QString& message : messages + QStringList{window->windowTitle()}) {
             for (const QString& secret : c.secrets)
                 EXPECT_FALSE(message.contains(secret)) << message.toStdString();
         }
+        for (const QString& message : messages)
+            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(folder.names(), QStringList()) << "no file made in the server's stead";

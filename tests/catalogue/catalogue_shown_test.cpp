@@ -16,7 +16,9 @@ class CatalogueShown : public CatalogueWindowTest {};
 
 }  // namespace
 
-TEST_P(CatalogueShown, TheBarsTooltipNamesTheCatalogueOpen)
+// The bar's tooltip names the catalogue whole, the window's title briefly:
+// the file's own name, or the database and its server.
+TEST_P(CatalogueShown, TheTitleAndTheBarsTooltipNameTheCatalogueOpen)
 {
     Make_Catalogue({Song("Alpha"), Song("Beta")});
     Open_Window();
@@ -25,6 +27,7 @@ TEST_P(CatalogueShown, TheBarsTooltipNamesTheCatalogueOpen)
                                          " on the server " + PgServer::Shared().Folder()
                                    : folder.file("musiclist.mdb");
     EXPECT_EQ(window->datPrimaryRS->toolTip(), "Record 2 of 2\nCatalogue: " + place);
+    EXPECT_EQ(window->windowTitle(), "Database \u2014 " + (Server() ? place : QString("musiclist.mdb")));
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Others' changes show within a second; only a failure waits this long.
+constexpr int Follow_Wait_Ms = 30000;
+
 class FindMissing : public CatalogueWindowTest {
 protected:
     void Open()
@@ -60,6 +63,38 @@ TEST_P(FindMissing, F2GoesToTheNextRecordWithoutAnArtistAndStoresWhatWasTyped)
     EXPECT_EQ(Shown(), "Gamma");
     EXPECT_EQ(Left(), "none left");
     EXPECT_EQ(Stored()[2]["Artist"], "Gus");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// Records that another workstation or this window's Update fills in, adds
+// or deletes: the count left follows without a key pressed, as the record
+// count does, for what F2 or Shift+F2 last looked for.
+TEST_P(FindMissing, TheCountLeftFollowsChangesMadeElsewhere)
+{
+    Make_Catalogue({Without_Artist("Alpha"), Without_Artist("Beta"),
+                    {{"Title", "Omega"}, {"Artist", "O"}, {"Year", "1999"}}});
+    Open();
+    Press(Qt::Key_F2);
+    ASSERT_EQ(Shown(), "Alpha");
+    ASSERT_EQ(Left(), "2 left");
+    const auto becomes = [&](const QString& left) {
+        return QTest::qWaitFor([&] { return Left() == left; }, Follow_Wait_Ms);
+    };
+    catalogue->Run_Sql("UPDATE Main SET Artist = 'Ann' WHERE Title = 'Beta'");
+    EXPECT_TRUE(becomes("1 left")) << Left().toStdString();
+    catalogue->Run_Sql("INSERT INTO Main (Title, Year) VALUES ('Eta', '1991'), ('Zeta', NULL)");
+    EXPECT_TRUE(becomes("3 left")) << Left().toStdString();
+    catalogue->Run_Sql("DELETE FROM Main WHERE Title = 'Eta'");
+    EXPECT_TRUE(becomes("2 left")) << Left().toStdString();
+
+    window->txtFields[1]->setText("Gus");
+    window->cmdUpdate->click();
+    EXPECT_EQ(Left(), "1 left") << "this window's own Update";
+
+    Press(Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_EQ(Left(), "1 left") << "Zeta has no year";
+    catalogue->Run_Sql("UPDATE Main SET Year = '2001' WHERE Title = 'Zeta'");
+    EXPECT_TRUE(becomes("none left")) << Left().toStdString();
     EXPECT_TRUE(messages.isEmpty());
 }
 

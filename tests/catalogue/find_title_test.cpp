@@ -178,7 +178,7 @@ TEST_P(FindTitle, AFindThatCannotReadTheCatalogueSaysSo)
     EXPECT_TRUE(window->findBox->isVisible());
 }
 
-TEST_P(FindTitle, WithoutACatalogueFindsNothing)
+TEST_P(FindTitle, WithoutACatalogueTheFindSaysThatNoneIsOpen)
 {
     if (Server())
         GTEST_SKIP() << "a missing catalogue is a missing file";
@@ -186,8 +186,28 @@ TEST_P(FindTitle, WithoutACatalogueFindsNothing)
     messages.clear();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window->txtFields[0], Qt::Key_F, Qt::ControlModifier);
-    Type("a");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].text.startsWith("No catalogue is open: ")) << messages[0].text.toStdString();
+    EXPECT_FALSE(window->findBox->isVisible());
+}
+
+// Titles that an old Windows program stored in its own code page show as it
+// showed them, and a find typed as they show finds them.
+TEST_F(FindTitle, AFindTypedAsShownFindsTitlesStoredInWindows1252)
+{
+    Make_Catalogue({Song("Cafe Noir"), Song("Zappa")});
+    // "Café Society" and "It’s Over" in Windows-1252.
+    catalogue->Run_Sql("INSERT INTO Main (Title) VALUES (CAST(X'436166E920536F6369657479' AS TEXT)), "
+                       "(CAST(X'49749273204F766572' AS TEXT))");
+    Open_Find();
+    Type("café s");
+    EXPECT_EQ(Shown(), "Café Society");
+    Type("’s o");
     Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), "It’s Over");
+    Type("ety");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), "Café Society");
     EXPECT_TRUE(messages.isEmpty());
 }
 

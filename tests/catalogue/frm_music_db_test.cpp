@@ -29,7 +29,7 @@ TEST_F(CatalogueWindow, OpensAtItsPlaceWithTheDesignedControls)
 {
     Make_Catalogue();
     Open_Window();
-    EXPECT_EQ(window->windowTitle(), "Database");
+    EXPECT_EQ(window->windowTitle(), "Database \u2014 musiclist.mdb");
     EXPECT_EQ(window->geometry(), QRect(74, 23, 539, 264));
     EXPECT_EQ(window->datPrimaryRS->geometry(), QRect(88, 152, 181, 23));
     EXPECT_EQ(window->TxtPathFileName->geometry(), QRect(0, 216, 425, 35));
@@ -224,17 +224,39 @@ TEST_F(CatalogueWindow, AnUnopenableCatalogueIsReportedAndLeftAsItWas)
         EXPECT_EQ(window->CboSongKey->currentText(), "Combo1");
         EXPECT_EQ(window->CboYear->count(), 104) << "the lists are filled all the same";
 
-        // Every command stays harmless: Update and Delete skip, the others tell.
+        EXPECT_EQ(window->windowTitle().toStdString(), "Database \u2014 no catalogue open");
+
+        // Every command stays harmless and says that no catalogue is open.
         window->txtFields[0]->setText("T");
         window->txtFields[1]->setText("A");
+        const QString notOpen = "No catalogue is open: " + Catalogue() + " could not be opened.";
+        const std::pair<const char*, std::function<void()>> commands[] = {
+            {"Update", [&] { window->cmdUpdate->click(); }},
+            {"Delete", [&] { window->cmdDelete->click(); }},
+            {"first", [&] { Bar_Button(window, "First record")->click(); }},
+            {"previous", [&] { Bar_Button(window, "Previous record")->click(); }},
+            {"next", [&] { Bar_Button(window, "Next record")->click(); }},
+            {"last", [&] { Bar_Button(window, "Last record")->click(); }},
+            {"F2", [&] { QTest::keyClick(window->txtFields[0], Qt::Key_F2); }},
+            {"Shift+F2", [&] { QTest::keyClick(window->txtFields[0], Qt::Key_F2, Qt::ShiftModifier); }},
+            {"Ctrl+F", [&] { QTest::keyClick(window->txtFields[0], Qt::Key_F, Qt::ControlModifier); }},
+        };
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        for (const auto& [name, command] : commands) {
+            SCOPED_TRACE(name);
+            messages.clear();
+            command();
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].text.startsWith(notOpen)) << messages[0].text.toStdString();
+        }
+        EXPECT_FALSE(window->findBox->isVisible());
         messages.clear();
-        window->cmdUpdate->click();
-        window->cmdDelete->click();
-        EXPECT_EQ(messages.size(), 1) << "only the delete question";
         window->cmdAdd->click();
         window->cmdRefresh->click();
         window->CmdSort->click();
-        EXPECT_EQ(messages.size(), 4);
+        EXPECT_EQ(messages.size(), 3);
+        EXPECT_EQ(window->txtFields[0]->text(), "T") << "what was typed stays";
 
         window->cmdClose->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -69,6 +69,10 @@ TEST_P(DataControlTest, ShowsTheCurrentRecordAndMovesWithItsButtons)
     EXPECT_EQ(control.size(), QSize(181, 23));
     EXPECT_FALSE(control.IsOpen());
     EXPECT_THROW(control.Recordset(), DbError);
+    Click("Next record");  // nothing to move in: the window hears why
+    EXPECT_EQ(errors, QList<int>{NotOpen});
+    EXPECT_EQ(repositions, 0);
+    errors.clear();
 
     control.Refresh();
     EXPECT_EQ(Shown(), (QStringList{"Alpha", "1975", "215.2653", "/m/alpha.mp3"}));
@@ -251,6 +255,8 @@ TEST_P(DataControlTest, ClosingStoresEditsAsAMoveWouldThenLetsGoOfTheCatalogue)
         EXPECT_THROW(control.Recordset(), DbError);
         validates.clear();
         Click("Next record");
+        EXPECT_EQ(errors, QList<int>{NotOpen}) << "a closed control moves nothing, and says why";
+        errors.clear();
         control.Close();
         EXPECT_TRUE(validates.isEmpty()) << "a closed control stores nothing";
     }

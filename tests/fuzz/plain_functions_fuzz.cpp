@@ -6,7 +6,7 @@
 // extension), otherwise the MarkedName is the full name read back.
 
 #include "common/numeric_text.h"
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/rename_rules.h"
 #include "tag_editor/transfer.h"

@@ -369,7 +369,7 @@ TEST_F(WaveformBarTest, TooltipsNameTheLines)
     const struct { double at; QString tip; } cases[] = {
         {10, "Intro"},
         {90, "End"},
-        {60, "Suggested end: click to hear it, Ctrl+click to take it"},
+        {60, "Suggested end: 40.0 before the end (1:00.0)\nClick to hear it, Ctrl+click to take it"},
         {35, ""},
     };
     for (const auto& c : cases) {
@@ -386,15 +386,29 @@ TEST_F(WaveformBarTest, TooltipsNameTheLines)
     }
 }
 
-TEST_F(WaveformBarTest, TheSuggestionsTooltipSaysHowSureItIs)
+// The end mark that END would take at the suggestion (the time left from
+// it), where it lies in the song, and how sure it is.
+TEST_F(WaveformBarTest, TheSuggestionsTooltipGivesTheMarkItWouldTake)
 {
-    bar.Set_Length(100);
-    bar.Set_Suggestion(60.0, "the fade begins between 0:59 and 1:01");
-    const QPoint place(X_Of(60, 100) + 1, Middle());
-    QHelpEvent help(QEvent::ToolTip, place, bar.mapToGlobal(place));
-    QApplication::sendEvent(&bar, &help);
-    EXPECT_EQ(QToolTip::text().toStdString(),
-              "Suggested end: click to hear it, Ctrl+click to take it\nthe fade begins between 0:59 and 1:01");
+    const struct {
+        double length, at;
+        QString doubt, tip;
+    } cases[] = {
+        {235.3, 232.9, "", "Suggested end: 2.4 before the end (3:52.9)\nClick to hear it, Ctrl+click to take it"},
+        {100, 60, "the fade begins between 0:59 and 1:01",
+         "Suggested end: 40.0 before the end (1:00.0)\nClick to hear it, Ctrl+click to take it\n"
+         "the fade begins between 0:59 and 1:01"},
+        {3725, 3594.96, "", "Suggested end: 2:10.0 before the end (59:55.0)\nClick to hear it, Ctrl+click to take it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        bar.Set_Length(c.length);
+        bar.Set_Suggestion(c.at, c.doubt);
+        const QPoint place(X_Of(c.at, c.length), Middle());
+        QHelpEvent help(QEvent::ToolTip, place, bar.mapToGlobal(place));
+        QApplication::sendEvent(&bar, &help);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.tip.toStdString());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -185,7 +187,10 @@ TEST(CatalogueEngines, TheServerFindsATextAnywhereAsTheFileDoes)
     ASSERT_TRUE(serverSet->Title_Pieces_Serve("train")) << "the server has the index of title pieces";
     for (const QString& text : QStringList{"train", "TRAIN", "über", "ber", "% o", "b'c", "zzz", "a\tb", "smile"}) {
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(serverSet->Title_Pieces_Serve(text), fileSet->Title_Pieces_Serve(text));
+        // A file may hold titles in Windows-1252, whose pieces are not a text's
+        // beyond ASCII: it reads such a text title by title.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+        EXPECT_EQ(serverSet->Title_Pieces_Serve(text) && ascii, fileSet->Title_Pieces_Serve(text));
         EXPECT_EQ(serverSet->Find_Title_Holding(text, std::nullopt, std::nullopt),
                   fileSet->Find_Title_Holding(text, std::nullopt, std::nullopt));
         const auto fileScan = fileSet->Scan_Titles_Holding(text, std::nullopt, std::nullopt, 100);

@@ -76,6 +76,9 @@ TEST_F(StoredText, MovesPassEveryRecordWhateverItsBytes)
         {"m\xF6tley", "mötley"},
         {"\xEF\xBB\xBF" "Bom", QChar(0xFEFF) + QStringLiteral("Bom")},  // a byte order mark is part of the text
         {"Cut \xC3", "Cut Ã"},                                          // a sequence cut off at the end
+        // Windows-1252's own letters, and the five bytes it leaves undefined.
+        {"It\x92s \x96 \x80" "5 \x85", "It’s – €5 …"},
+        {"\x81\x8D\x8F\x90\x9D", QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D")},
         {"Zappa", "Zappa"},
     };
     for (const auto& record : records)
@@ -130,7 +133,7 @@ TEST_F(StoredText, RecordsWithUndecodedTextAreUpdatedAndDeleted)
     }
 }
 
-// The window shows the bytes as Latin-1; a box left as shown writes back the
+// The window shows the bytes as Windows-1252; a box left as shown writes back the
 // bytes, one the operator typed in stores what was typed.
 TEST_F(StoredText, OnlyATypedBoxReplacesUndecodedText)
 {
@@ -158,6 +161,44 @@ TEST_F(StoredText, OnlyATypedBoxReplacesUndecodedText)
     EXPECT_EQ(Error_Of([&] { control.UpdateRecord(); }), 0);
     EXPECT_EQ(catalogue.Query_Sql(QStringLiteral("SELECT Artist FROM Main WHERE ID = %1").arg(id)).value(0).toStdString(),
               "Mötley Crüe Live");
+}
+
+// A find typed as the window shows a title stored in Windows-1252 finds it:
+// by its start, and anywhere in it read title by title, where the index of
+// title pieces, which holds the UTF-8 text's pieces, does not serve.
+TEST_F(StoredText, FindsTypedAsShownFindUndecodedTitles)
+{
+    for (const QByteArray& title : {QByteArray("Caf\xC3\xA9 Ol\xC3\xA9"), QByteArray("Caf\xE9 Society"),
+                                    QByteArray("Cafe Noir"), QByteArray("It\x92s Over"), QByteArray("Zappa")})
+        catalogue.Run_Sql("INSERT INTO Main (Title) VALUES (" + Stored_Raw_Text(title) + ")");
+    const auto shown = [](const std::optional<QByteArray>& id) {
+        return id ? "ID " + id->toStdString() : std::string("none");
+    };
+    auto database = DBEngine::OpenDatabase(catalogue.Name());
+    auto set = database->OpenRecordset("Main");
+    const std::pair<QString, const char*> starts[] = {
+        {"café", "ID 1"},  // both begin so: the first in the record order
+        {"café s", "ID 2"},
+        {"CAFé SOCIETY", "ID 2"},
+        {"CAFÉ", "none"},  // letters beyond A to Z keep their case, as in the record order
+        {"it’s", "ID 4"},
+        {"It's", "none"},
+        {"Cafe", "ID 3"},
+    };
+    for (const auto& [text, id] : starts)
+        EXPECT_EQ(shown(set->Find_Title_Start(text)), id) << text.toStdString();
+
+    const std::pair<QString, const char*> holding[] = {
+        {"é soc", "ID 2"},
+        {"’S O", "ID 4"},
+        {"fé ol", "ID 1"},
+        {"’s x", "none"},
+    };
+    for (const auto& [text, id] : holding) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(set->Title_Pieces_Serve(text)) << "the pieces miss the stored bytes";
+        EXPECT_EQ(shown(set->Scan_Titles_Holding(text, std::nullopt, std::nullopt, 100).found), id);
+    }
 }
 
 namespace {

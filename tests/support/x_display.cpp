@@ -50,12 +50,56 @@ XDisplay::~XDisplay()
     server_.waitForFinished(Start_Ms);
 }
 
+WindowManager::WindowManager()
+{
+    // The default keys whatever the user's own settings; openbox runs the
+    // startup command once it manages the screen.
+    const QString readyFile = dir_.filePath("ready");
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start("openbox", {"--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml", "--startup",
+                               "touch " + readyFile});
+    if (!process_.waitForStarted(Start_Ms))
+        return;
+    for (int waited = 0; waited < Start_Ms && !ready_; waited += 20) {
+        ready_ = QFile::exists(readyFile);
+        if (!ready_ && process_.waitForFinished(20))
+            return;  // it gave up
+    }
+}
+
+WindowManager::~WindowManager()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(Start_Ms))
+        process_.kill();
+    process_.waitForFinished(Start_Ms);
+}
+
+namespace {
+
+bool Run_Xdotool(QProcess& tool, const QStringList& arguments)
+{
+    tool.start("xdotool", arguments);
+    return tool.waitForFinished(Tool_Ms) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+}  // namespace
+
 bool Xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool.start("xdotool", arguments);
-    return tool.waitForFinished(Tool_Ms) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return Run_Xdotool(tool, arguments);
+}
+
+QString Xdotool_Output(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    return Run_Xdotool(tool, arguments) ? QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed() : QString();
 }
 
 bool Focus_Window(QWidget* widget)

@@ -2,8 +2,8 @@
 
 // A private X server for the tests that send real input: Xvfb on a display
 // that no one else uses, driven with xdotool through the server itself, as a
-// keyboard and a mouse would. No window manager: a test gives a window the
-// focus with Focus_Window.
+// keyboard and a mouse would. No window manager unless a test starts one: a
+// test gives a window the focus with Focus_Window.
 
 #include <QProcess>
 #include <QStringList>
@@ -26,8 +26,27 @@ private:
     QString name_;
 };
 
+// Openbox with its default keys on the display of DISPLAY, as a desktop
+// would run it, for as long as this lives.
+class WindowManager {
+public:
+    WindowManager();  // Ready() once it manages the windows
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Ready() const { return ready_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    bool ready_ = false;
+};
+
 // Runs xdotool on the display of DISPLAY; false when it fails.
 bool Xdotool(const QStringList& arguments);
+// Its output, trimmed; empty when it fails.
+QString Xdotool_Output(const QStringList& arguments);
 
 // Gives the top-level window of `widget` the keyboard focus and waits until
 // Qt has it active; false when it never becomes active.

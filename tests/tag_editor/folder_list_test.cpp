@@ -70,3 +70,51 @@ TEST(FolderList, FollowsTheFolderItMovesTo)
         << Lines(list).join(", ").toStdString();
     EXPECT_EQ(list.path(), QDir::cleanPath(folder.file("New")));
 }
+
+// The operator scrolled down to a folder and picked another, then another
+// program makes and removes folders above, among and below them: the same
+// folder stays at the top of the view and the picked one stays picked. When
+// the top folder itself goes, the one that takes its row shows there.
+TEST(FolderList, KeepsTheViewAndThePickWhenFoldersComeAndGo)
+{
+    TestFolder folder;
+    QDir here(folder.path());
+    for (int i = 10; i < 60; ++i)
+        ASSERT_TRUE(here.mkdir(QString("Folder %1").arg(i)));
+    FolderList list;
+    list.resize(200, 150);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(list.setPath(folder.path()));
+    const auto line = [&](const QString& name) { return list.findItems(name, Qt::MatchEndsWith).value(0); };
+    const auto top = [&] { return list.itemAt(1, 1) ? list.itemAt(1, 1)->text().trimmed() : QString(); };
+    list.scrollToItem(line("Folder 30"), QAbstractItemView::PositionAtTop);
+    list.setCurrentItem(line("Folder 33"));
+    ASSERT_EQ(top(), "Folder 30");
+
+    const struct {
+        const char* change;
+        std::function<bool()> make;
+        QString seen;  // a folder then listed, to know the change is shown
+        QString top;
+    } cases[] = {
+        {"made above", [&] { return here.mkdir("Folder 0"); }, "Folder 0", "Folder 30"},
+        {"removed above", [&] { return here.rmdir("Folder 12"); }, "", "Folder 30"},
+        {"made between", [&] { return here.mkdir("Folder 31a"); }, "Folder 31a", "Folder 30"},
+        {"made below", [&] { return here.mkdir("Folder 58a"); }, "Folder 58a", "Folder 30"},
+        {"the top one removed", [&] { return here.rmdir("Folder 30"); }, "", "Folder 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const int before = list.count();
+        ASSERT_TRUE(c.make());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list.count() != before; }, Folder_List_Wait_Ms));
+        if (!c.seen.isEmpty()) {
+            ASSERT_TRUE(line(c.seen));
+        }
+        EXPECT_EQ(top().toStdString(), c.top.toStdString());
+        ASSERT_TRUE(list.currentItem());
+        EXPECT_EQ(list.currentItem()->text().trimmed(), "Folder 33");
+        EXPECT_EQ(list.selectedItems(), QList<QListWidgetItem*>{list.currentItem()});
+    }
+}

@@ -85,6 +85,30 @@ TEST(RenameRules, RefusesRenamesThatWouldLoseOrCorruptParts)
                              with([](MarkedName& m) { m.title = "Rock and Pop Anthem"; }), true), "");
 }
 
+// One refusal names every sign the title must lose, each once, so that a
+// single try after taking them out goes through; several go one a line.
+TEST(RenameRules, ATitleRefusalNamesEverySignAtOnce)
+{
+    const QString then = " then press INTRO or END to try again with the same marks.";
+    const QString several = "The title may not hold these, which a file name cannot keep:\n";
+    const std::pair<QString, QString> cases[] = {
+        {"Rock~Pop", "The title may not hold \"~\": in a file name it marks the end. Take it out of the title," + then},
+        {"AC/DC", "The title may not hold \"/\": in a file name it separates folders. Take it out of the title," + then},
+        {"Two\nLines", "The title may not hold a line break. Put the title on one line," + then},
+        {"Rock`n~Roll", several + "\"`\": it marks the intro\n\"~\": it marks the end\nTake them out of the title," + then},
+        {"A~B~C`D`", several + "\"~\": it marks the end\n\"`\": it marks the intro\nTake them out of the title," + then},
+        {"AC/DC\\Live\tTwo~",
+         several + "\"/\": it separates folders\n\"\\\": it separates folders\n\"~\": it marks the end\n"
+                   "a line break\nTake them out of the title," + then},
+    };
+    const MarkedName good{"/s/", "", "12.3", "4.5", ".mp3"};
+    for (const auto& [title, why] : cases) {
+        MarkedName written = good;
+        written.title = title;
+        EXPECT_EQ(Rename_Refusal("/s/Song.mp3", written, true).toStdString(), why.toStdString());
+    }
+}
+
 TEST(RenameRules, FileSystemRefusalsSayWhatIsWrongAndWhatToDo)
 {
     const std::pair<int, const char*> cases[] = {

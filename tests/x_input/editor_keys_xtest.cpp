@@ -5,7 +5,7 @@
 #include "player/player_widget.h"
 #include "player/waveform_bar.h"
 #include "catalogue/catalogue_file.h"
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 #include "tag_editor/frm_first.h"
 #include "tag_editor/song_shape_loader.h"
 
@@ -22,7 +22,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QStandardPaths>
+#include <QTextEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -161,6 +164,10 @@ TEST_F(EditorOnX, ReturnAndTheFileKeysLoadFromTheList)
     QLineEdit* box = window->TxtIntroSet;
     ASSERT_TRUE(Click(box, box->rect().center()));
     ASSERT_TRUE(Wait([&] { return box->hasFocus(); }));
+    // Return in a box loads nothing: the mark typed before it stays.
+    ASSERT_TRUE(Keys({"3", "Return", "KP_Enter", "4"}));
+    ASSERT_TRUE(Wait([&] { return box->text().endsWith('4'); }));
+    EXPECT_EQ(box->text(), "34");
     ASSERT_TRUE(loads({"alt+Up"}, "A.wav"));
     EXPECT_TRUE(box->hasFocus());
 }
@@ -262,7 +269,79 @@ TEST_F(EditorOnX, ClicksOnTheWaveformSeekOrTakeTheSuggestion)
     ASSERT_TRUE(Keys({"F5"}));
     ASSERT_TRUE(Wait([&] { return player.PlayState() == MediaPlayer::Paused; }));
 
+    // The pointer resting on the line tells the end mark that taking it
+    // gives. One move: Qt drops a move that ends where the last one it saw did.
+    ASSERT_TRUE(Pointer_To(&bar, {x - 2, bar.height() / 2}));
+    const QString said = "Suggested end: " + Clock_Text(player.Duration() - suggested) + " before the end (" +
+                         Clock_Text(suggested) + ")";
+    EXPECT_TRUE(Wait([&] { return QToolTip::isVisible() && QToolTip::text().startsWith(said); }))
+        << QToolTip::text().toStdString();
+
     ASSERT_TRUE(Click(&bar, {x, bar.height() / 2}, {"ctrl"}));
     ASSERT_TRUE(Wait([&] { return window->SetTilde == 1; }));
     EXPECT_EQ(window->TxtEndSet->text(), Clock_Text(player.Duration() - suggested));
+    EXPECT_TRUE(said.startsWith("Suggested end: " + window->TxtEndSet->text() + " before"));
+}
+
+// The operator types a title holding both marks' signs and marks the song:
+// "FAILED!", and resting the pointer on it names both signs at once.
+TEST_F(EditorOnX, ARefusedTitleNamesEverySignInOneTooltip)
+{
+    Make_Tone("Song.wav", 5);
+    Open_Window();
+    Load("Song.wav");
+    QTextEdit* title = window->TxtSongTitle;
+    ASSERT_TRUE(Click(title, title->rect().center()));
+    ASSERT_TRUE(Wait([&] { return title->hasFocus(); }));
+    ASSERT_TRUE(Keys({"ctrl+a", "R", "o", "c", "k", "grave", "n", "asciitilde", "R", "o", "l", "l"}));
+    ASSERT_TRUE(Wait([&] { return title->toPlainText() == "Rock`n~Roll"; })) << title->toPlainText().toStdString();
+    ASSERT_TRUE(Keys({"F5"}));
+    ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 0.5; }));
+    ASSERT_TRUE(Keys({"F7", "F6"}));
+    QLabel* result = window->Label3;
+    ASSERT_TRUE(Wait([&] { return result->isVisible() && result->text() == "FAILED!"; }));
+
+    ASSERT_TRUE(Pointer_To(result, result->rect().center()));
+    const QString named = "\"`\": it marks the intro\n\"~\": it marks the end\n";
+    EXPECT_TRUE(Wait([&] { return QToolTip::isVisible() && QToolTip::text().contains(named); }))
+        << QToolTip::text().toStdString();
+    EXPECT_EQ(window->File1->names(), QStringList{"Song.wav"});
+}
+
+// Under a window manager with its default keys: openbox keeps Alt+Shift with
+// the arrows for itself, and the long steps' keys reach the window all the
+// same, from a box as from anywhere.
+TEST_F(EditorOnX, TheLongStepsReachTheWindowUnderOpenbox)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("openbox").isEmpty()) << "openbox (scripts/setup.sh)";
+    const WindowManager openbox;
+    ASSERT_TRUE(openbox.Ready());
+    Make_Tone("Long.wav", 30);
+    Open_Window();
+    Load("Long.wav");
+    ASSERT_TRUE(Keys({"F5"}));
+    ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 2; }));
+    ASSERT_TRUE(Keys({"F5"}));
+    ASSERT_TRUE(Wait([&] { return player.PlayState() == MediaPlayer::Paused; }));
+    const double at = player.CurrentPosition();
+
+    QLineEdit* box = window->TxtIntroSet;
+    ASSERT_TRUE(Click(box, box->rect().center()));
+    ASSERT_TRUE(Wait([&] { return box->hasFocus(); }));
+    const struct {
+        QStringList keys;
+        double to;
+    } steps[] = {
+        {{"alt+Page_Up"}, at + 5},
+        {{"alt+Page_Up"}, at + 10},
+        {{"alt+Page_Down"}, at + 5},
+        // Openbox takes this one; the step after it shows it never came.
+        {{"alt+shift+Left", "alt+Right"}, at + 6},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys.join(' ').toStdString());
+        ASSERT_TRUE(Keys(step.keys));
+        EXPECT_TRUE(Near(step.to)) << player.CurrentPosition();
+    }
+    EXPECT_TRUE(box->text().isEmpty());
 }

@@ -18,7 +18,7 @@
 #include "forms/message_box.h"
 #include "store/recordset.h"
 #include "common/numeric_text.h"
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 #include "tag_editor/frm_first.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/rename_rules.h"

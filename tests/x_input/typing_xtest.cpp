@@ -53,9 +53,18 @@ TEST(TypingUnderX, TypedDigitsGoWhereTheOperatorPutsTheCursor)
     ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Media Tag Editor$",
                          "mousemove", "--window", "%1", "420", "200",
                          "click", "1"}));
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Database$",
-                         "mousemove", "--window", "%1", "66", "81",
-                         "click", "1"}));
+    // As the operator waits for the window to name the catalogue open and to
+    // have the keyboard before clicking into a box (a window manager gives a
+    // new window the keyboard; here the test does): a click that reaches the
+    // window before the keyboard does leaves the cursor at the box's start,
+    // and a key typed meanwhile goes to the other window.
+    const QString database =
+        Xdotool_Output({"search", "--sync", "--onlyvisible", "--name", "^Database .+ musiclist\\.mdb$"});
+    ASSERT_FALSE(database.isEmpty());
+    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", database}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Xdotool_Output({"getwindowfocus"}) == database; }, Typing_Wait_Ms))
+        << "the keyboard is at window " << Xdotool_Output({"getwindowfocus"}).toStdString();
+    ASSERT_TRUE(Xdotool({"mousemove", "--window", database, "66", "81", "click", "1"}));
     ASSERT_TRUE(Xdotool({"key", "--delay", "100", "End", "4", "2", "alt+u"}));
 
     const auto stored = [&] { return catalogue.Query_Sql("select Duration from Main"); };

@@ -1,4 +1,4 @@
-#include "tag_editor/clock_text.h"
+#include "common/clock_text.h"
 
 #include <gtest/gtest.h>
 
