@@ -139,17 +139,21 @@ void Recordset::Insert_Reply_Lost(const DbError& error, UnsureInsert unsure)
 }
 
 // The path box takes no typing: a record of another file is another song,
-// not this one corrected.
+// not this one corrected. A record typed by hand has no path: one of another
+// title is another song, which must never be stored over the earlier send.
 bool Recordset::Same_Song(const Values& a, const Values& b) const
 {
-    int path = 0;
-    while (path < fieldNames_.size() && fieldNames_[path].compare(QLatin1String("PathFilename"), Qt::CaseInsensitive))
-        ++path;
-    const auto value = [&](const Values& values) {
-        const auto found = values.find(path);
-        return found == values.end() ? QVariant() : found->second;
+    const auto value = [&](const Values& values, const char* name) {
+        int field = 0;
+        while (field < fieldNames_.size() && fieldNames_[field].compare(QLatin1String(name), Qt::CaseInsensitive))
+            ++field;
+        const auto found = values.find(field);
+        return found == values.end() ? QString() : found->second.toString();
     };
-    return value(a) == value(b);
+    const QString path = value(a, "PathFilename");
+    if (path != value(b, "PathFilename"))
+        return false;
+    return !path.isEmpty() || value(a, "Title") == value(b, "Title");
 }
 
 std::optional<qint64> Recordset::Reserved_Id() const

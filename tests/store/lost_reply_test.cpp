@@ -91,6 +91,25 @@ TEST_F(LostReply, AnAddSentAgainAfterALostReplyIsStoredOnce)
     EXPECT_EQ(Stored("SELECT count(*) FROM Main WHERE Title = 'Song'"), QStringList{"1"});
 }
 
+// A record typed by hand has no path: after a lost reply, another title
+// added by hand is another song, stored beside the first, never over it.
+TEST_F(LostReply, AnotherRecordAddedByHandAfterALostReplyKeepsTheFirst)
+{
+    Lose_Next_Reply(LostReplyWay::AfterCommit, "INSERT", "First By Hand");
+    records->AddNew();
+    records->SetField("Title", "First By Hand");
+    records->SetField("Artist", "Bo");
+    EXPECT_EQ(Error_Of([&] { records->Update(); }), ReplyLost);
+    EXPECT_TRUE(proxy.Cut());
+    records->CancelUpdate();
+    records->AddNew();
+    records->SetField("Title", "Second By Hand");
+    records->SetField("Artist", "Bea");
+    ASSERT_EQ(Error_Of([&] { records->Update(); }), 0);
+    EXPECT_EQ(Stored("SELECT Title || '|' || Artist FROM Main WHERE Title LIKE '%By Hand' ORDER BY Title"),
+              QStringList({"First By Hand|Bo", "Second By Hand|Bea"}));
+}
+
 // The Add pressed again loses a reply of its own, each of its round trips in
 // turn: a third Add still stores the song once, as last corrected.
 TEST_F(LostReply, AnAddAgainThatFailsTooStillStoresTheSongOnce)

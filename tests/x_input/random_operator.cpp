@@ -448,8 +448,10 @@ protected:
         }
         QList<QPushButton*> moves = db.datPrimaryRS->findChildren<QPushButton*>();
         std::sort(moves.begin(), moves.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
-        if (moves.isEmpty())
+        if (moves.isEmpty()) {
+            Note("in the catalogue, nothing");
             return {};
+        }
         QPushButton* move = moves[random.bounded(moves.size())];
         Note("in the catalogue, " + move->toolTip());
         return Focus(&db) + Click_At(move, move->rect().center());
