@@ -2,6 +2,7 @@
 // wheel over them, as at the keyboard and mouse; what Update and Add then
 // store is read from the real catalogue file.
 #include "catalogue_window_fixture.h"
+#include "stepped_boxes.h"
 
 #include "catalogue/pick_box.h"
 
@@ -154,26 +155,8 @@ TEST_F(TypedChoices, AWheelOverABoxWithoutTheFocusChangesNothing)
 // notch or an arrow key steps from the entry shown, and Update stores it.
 TEST_F(TypedChoices, AFocusedBoxStepsFromTheEntryItShows)
 {
-    struct Stepped {
-        PickBox* frmMusicDB::*box;
-        const char* field;
-        QString shown, afterWheel, afterKeys;  // a notch down, then Up twice
-    };
-    const Stepped boxes[] = {
-        {&frmMusicDB::CboYear, "Year", "1975", "1976", "1974"},
-        {&frmMusicDB::CboRaceType, "Race", "Latino", "Other", "Black"},
-        {&frmMusicDB::CboMFGOType, "MFGO", "Female", "Group", "Male"},
-        {&frmMusicDB::CboSongKey, "SongKey", "C", "C#", "Cb"},
-        {&frmMusicDB::CboTempo, "Tempo", "S-F", "F-S", "F-F"},
-        {&frmMusicDB::CboSongEnd, "SongEnd", "Cold", "Spcl", "Fade"},
-        {&frmMusicDB::CboDayPart, "DayPart", "2", "3", "1"},
-        {&frmMusicDB::CboArtistType, "ArtistType", "Jazz", "Metal", "Hip-Hop"},
-    };
-    Record record = Song("Alpha");
-    for (const Stepped& s : boxes)
-        record[s.field] = s.field == QString("Year") ? QVariant(1975) : QVariant(s.shown);
-    Open_Active_Window({record});
-    for (const Stepped& s : boxes) {
+    Open_Active_Window({Record_Showing_Stepped_Boxes()});
+    for (const SteppedBox& s : Stepped_Boxes()) {
         SCOPED_TRACE(s.field);
         PickBox* box = window->*s.box;
         ASSERT_EQ(box->currentText(), s.shown);
@@ -187,6 +170,6 @@ TEST_F(TypedChoices, AFocusedBoxStepsFromTheEntryItShows)
     window->cmdUpdate->click();
     ASSERT_TRUE(messages.isEmpty()) << messages.first().text.toStdString();
     const Record stored = Stored()[0];
-    for (const Stepped& s : boxes)
+    for (const SteppedBox& s : Stepped_Boxes())
         EXPECT_EQ(stored[s.field].toString(), s.afterKeys) << s.field;
 }

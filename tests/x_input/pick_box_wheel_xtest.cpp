@@ -1,6 +1,7 @@
 // The wheel over the catalogue's drop-downs, turned through the X server: the
 // box under the pointer is not the one being typed in.
 #include "catalogue/catalogue_window_fixture.h"
+#include "catalogue/stepped_boxes.h"
 
 #include "catalogue/pick_box.h"
 #include "support/x_display.h"
@@ -66,28 +67,10 @@ TEST_F(WheelOnX, AWheelOverABoxWithoutTheFocusChangesNothingAndNothingIsStored)
 // the entry reached.
 TEST_F(WheelOnX, AFocusedBoxStepsFromTheEntryItShows)
 {
-    struct Stepped {
-        PickBox* frmMusicDB::*box;
-        const char* field;
-        QString shown, afterWheel, afterKeys;  // a notch towards the operator, then Up twice
-    };
-    const Stepped boxes[] = {
-        {&frmMusicDB::CboYear, "Year", "1975", "1976", "1974"},
-        {&frmMusicDB::CboRaceType, "Race", "Latino", "Other", "Black"},
-        {&frmMusicDB::CboMFGOType, "MFGO", "Female", "Group", "Male"},
-        {&frmMusicDB::CboSongKey, "SongKey", "C", "C#", "Cb"},
-        {&frmMusicDB::CboTempo, "Tempo", "S-F", "F-S", "F-F"},
-        {&frmMusicDB::CboSongEnd, "SongEnd", "Cold", "Spcl", "Fade"},
-        {&frmMusicDB::CboDayPart, "DayPart", "2", "3", "1"},
-        {&frmMusicDB::CboArtistType, "ArtistType", "Jazz", "Metal", "Hip-Hop"},
-    };
-    Record record = Song("Alpha");
-    for (const Stepped& s : boxes)
-        record[s.field] = s.field == QString("Year") ? QVariant(1975) : QVariant(s.shown);
-    Make_Catalogue({record});
+    Make_Catalogue({Record_Showing_Stepped_Boxes()});
     Open_Window();
     ASSERT_TRUE(Focus_Window(window));
-    for (const Stepped& s : boxes) {
+    for (const SteppedBox& s : Stepped_Boxes()) {
         SCOPED_TRACE(s.field);
         PickBox* box = window->*s.box;
         ASSERT_EQ(box->currentText(), s.shown);
@@ -102,6 +85,6 @@ TEST_F(WheelOnX, AFocusedBoxStepsFromTheEntryItShows)
     }
     window->cmdUpdate->click();
     const Record stored = Stored()[0];
-    for (const Stepped& s : boxes)
+    for (const SteppedBox& s : Stepped_Boxes())
         EXPECT_EQ(stored[s.field].toString(), s.afterKeys) << s.field;
 }
