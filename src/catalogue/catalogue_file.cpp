@@ -147,11 +147,3 @@ void Place_Catalogue_File(const QString& fileName)
     if (!QFileInfo::exists(fileName))
         Refuse_Folder(fileName);
 }
-
-QString Catalogue_Window_Title(const QString& place, bool server)
-{
-    const QString named = place.isEmpty() ? QStringLiteral("no catalogue open")
-                          : server        ? place
-                                          : QFileInfo(place).fileName();
-    return QStringLiteral("Database \u2014 ") + named;
-}

@@ -41,7 +41,3 @@ QString Catalogue_File_For(const QString& programFolder);
 // cannot be placed.
 void Place_Catalogue_File(const QString& fileName);
 
-// The catalogue window's title: the open catalogue's file name, or the
-// database and server that `place` names (never a password); an empty
-// `place` when none could be opened.
-QString Catalogue_Window_Title(const QString& place, bool server);

@@ -211,10 +211,8 @@ void frmMusicDB::Form_Load()
         datPrimaryRS->Refresh();
         if (datPrimaryRS->Recordset().RecordCount() > 0)
             datPrimaryRS->Recordset().MoveLast();
-        setWindowTitle(Catalogue_Window_Title(cataloguePlace_, Is_Server_Catalogue(catalogue)));
     } catch (const DbError& error) {
         recset.reset();
-        setWindowTitle(Catalogue_Window_Title({}, false));
         Show_Message(this, "The catalogue cannot be opened.\n" + error.message);
     }
 }

@@ -16,9 +16,10 @@ class CatalogueShown : public CatalogueWindowTest {};
 
 }  // namespace
 
-// The bar's tooltip names the catalogue whole, the window's title briefly:
-// the file's own name, or the database and its server.
-TEST_P(CatalogueShown, TheTitleAndTheBarsTooltipNameTheCatalogueOpen)
+// The bar's tooltip names the catalogue: the file's full name, or the
+// database and its server; the window keeps its caption, which the station's
+// tools find it by.
+TEST_P(CatalogueShown, TheBarsTooltipNamesTheCatalogueOpen)
 {
     Make_Catalogue({Song("Alpha"), Song("Beta")});
     Open_Window();
@@ -27,7 +28,7 @@ TEST_P(CatalogueShown, TheTitleAndTheBarsTooltipNameTheCatalogueOpen)
                                          " on the server " + PgServer::Shared().Folder()
                                    : folder.file("musiclist.mdb");
     EXPECT_EQ(window->datPrimaryRS->toolTip(), "Record 2 of 2\nCatalogue: " + place);
-    EXPECT_EQ(window->windowTitle(), "Database \u2014 " + (Server() ? place : QString("musiclist.mdb")));
+    EXPECT_EQ(window->windowTitle(), "Database");
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -52,20 +52,12 @@ private:
 
 class CatalogueOnX : public CatalogueWindowTest {};
 
-TEST_F(CatalogueOnX, TheTitleNamesTheCatalogueOpen)
-{
-    Make_Catalogue({Song("Alpha")});
-    Open_Window();
-    ASSERT_TRUE(Focus_Window(window));
-    EXPECT_EQ(Titled("^Database .+ musiclist\\.mdb$"), window->winId());
-}
-
 TEST_F(CatalogueOnX, WithoutACatalogueEveryCommandSaysThatNoneIsOpen)
 {
     Open_Window();
     ASSERT_EQ(messages.size(), 1) << "the open failed";
     ASSERT_TRUE(Focus_Window(window));
-    EXPECT_EQ(Titled("^Database .+ no catalogue open$"), window->winId());
+    EXPECT_EQ(Titled("^Database$"), window->winId());
 
     const auto said = [&] {
         const bool one = QTest::qWaitFor([&] { return !messages.isEmpty(); }, Window_Wait_Ms);

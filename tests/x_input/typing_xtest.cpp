@@ -53,13 +53,13 @@ TEST(TypingUnderX, TypedDigitsGoWhereTheOperatorPutsTheCursor)
     ASSERT_TRUE(Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Media Tag Editor$",
                          "mousemove", "--window", "%1", "420", "200",
                          "click", "1"}));
-    // As the operator waits for the window to name the catalogue open and to
-    // have the keyboard before clicking into a box (a window manager gives a
+    // As the operator waits for the window to show and to have the keyboard
+    // before clicking into a box (a window manager gives a
     // new window the keyboard; here the test does): a click that reaches the
     // window before the keyboard does leaves the cursor at the box's start,
     // and a key typed meanwhile goes to the other window.
     const QString database =
-        Xdotool_Output({"search", "--sync", "--onlyvisible", "--name", "^Database .+ musiclist\\.mdb$"});
+        Xdotool_Output({"search", "--sync", "--onlyvisible", "--name", "^Database$"});
     ASSERT_FALSE(database.isEmpty());
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", database}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Xdotool_Output({"getwindowfocus"}) == database; }, Typing_Wait_Ms))
