@@ -284,6 +284,12 @@ TEST_P(FindTitle, ARareTextComesFromTheTitlePiecesAtOnce)
         {"zzqx", ""},
     };
     for (const Case& c : cases) {
+        // On the file, a text beyond ASCII is read title by title: a title
+        // stored in Windows-1252 has other pieces (AFindTypedAsShown...).
+        const bool beyondAscii =
+            std::any_of(c.text.cbegin(), c.text.cend(), [](QChar letter) { return letter.unicode() > 127; });
+        if (beyondAscii && !Server())
+            continue;
         window->datPrimaryRS->Recordset().MoveLast();
         Type(c.text);
         window->datPrimaryRS->Recordset().MoveLast();

@@ -307,7 +307,10 @@ protected:
         // A song that plays has run the clocks by the next tick: the operator
         // sees them move before pressing a mark. The amber line comes once
         // the shape is read.
-        if (!Wait([&] { return player.PlayState() != MediaPlayer::Playing || window->ClocksOfLoadedSong; }) ||
+        if (!Wait([&] {
+                return player.PlayState() != MediaPlayer::Playing ||
+                       (window->ClocksOfLoadedSong && window->HeldIntro == 0 && window->HeldTilde == 0);
+            }) ||
             !Wait([&] { return loads == 0 || shapeKnown; }))
             return false;
         QCoreApplication::processEvents();
