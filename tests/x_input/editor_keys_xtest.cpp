@@ -102,6 +102,22 @@ protected:
         return Wait([&] { return window->SongShape->Ending().kind != EndingKind::None; });
     }
 
+    // A 30 s song played past 2 s and paused at `at`, the focus in the box.
+    void Pause_A_Long_Song_Typing_In(QLineEdit* FrmFirst::*boxOfWindow, double& at)
+    {
+        Make_Tone("Long.wav", 30);
+        Open_Window();
+        Load("Long.wav");
+        ASSERT_TRUE(Keys({"F5"}));
+        ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 2; }));
+        ASSERT_TRUE(Keys({"F5"}));
+        ASSERT_TRUE(Wait([&] { return player.PlayState() == MediaPlayer::Paused; }));
+        at = player.CurrentPosition();
+        QLineEdit* box = window.get()->*boxOfWindow;
+        ASSERT_TRUE(Click(box, box->rect().center()));
+        ASSERT_TRUE(Wait([&] { return box->hasFocus(); }));
+    }
+
     bool Near(double seconds)
     {
         return Wait([&] { return std::abs(player.CurrentPosition() - seconds) < 0.3; });
@@ -224,18 +240,9 @@ TEST_F(EditorOnX, AWheelOverTheDriveListWithoutTheFocusChangesNothing)
 // anywhere, and the box keeps its text.
 TEST_F(EditorOnX, TheStepKeysSeekFromAnyBox)
 {
-    Make_Tone("Long.wav", 30);
-    Open_Window();
-    Load("Long.wav");
-    ASSERT_TRUE(Keys({"F5"}));
-    ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 2; }));
-    ASSERT_TRUE(Keys({"F5"}));
-    ASSERT_TRUE(Wait([&] { return player.PlayState() == MediaPlayer::Paused; }));
-    const double at = player.CurrentPosition();
-
+    double at = 0;
+    ASSERT_NO_FATAL_FAILURE(Pause_A_Long_Song_Typing_In(&FrmFirst::TxtEndSet, at));
     QLineEdit* box = window->TxtEndSet;
-    ASSERT_TRUE(Click(box, box->rect().center()));
-    ASSERT_TRUE(Wait([&] { return box->hasFocus(); }));
     const struct {
         const char* key;
         double to;
@@ -316,18 +323,9 @@ TEST_F(EditorOnX, TheLongStepsReachTheWindowUnderOpenbox)
     ASSERT_FALSE(QStandardPaths::findExecutable("openbox").isEmpty()) << "openbox (scripts/setup.sh)";
     const WindowManager openbox;
     ASSERT_TRUE(openbox.Ready());
-    Make_Tone("Long.wav", 30);
-    Open_Window();
-    Load("Long.wav");
-    ASSERT_TRUE(Keys({"F5"}));
-    ASSERT_TRUE(Wait([&] { return player.CurrentPosition() > 2; }));
-    ASSERT_TRUE(Keys({"F5"}));
-    ASSERT_TRUE(Wait([&] { return player.PlayState() == MediaPlayer::Paused; }));
-    const double at = player.CurrentPosition();
-
+    double at = 0;
+    ASSERT_NO_FATAL_FAILURE(Pause_A_Long_Song_Typing_In(&FrmFirst::TxtIntroSet, at));
     QLineEdit* box = window->TxtIntroSet;
-    ASSERT_TRUE(Click(box, box->rect().center()));
-    ASSERT_TRUE(Wait([&] { return box->hasFocus(); }));
     const struct {
         QStringList keys;
         double to;
