@@ -39,13 +39,34 @@ EXCEPTION WHEN OTHERS THEN
     RAISE NOTICE 'No index of title pieces: %', SQLERRM;
 END $$;
 
--- The number of records, kept by triggers, so the count never walks the table.
-CREATE TABLE MainCount (Records bigint NOT NULL);
-INSERT INTO MainCount SELECT count(*) FROM Main;
+-- The number of records, kept by triggers, so the count never walks the table:
+-- the sum of the rows. A writer adds to a row no other open transaction
+-- holds, so workstations writing at once never wait for one another's
+-- counts; rows are made only while every one is held. A catalogue that had
+-- one row goes on with it.
+CREATE TABLE MainCount (Slot integer PRIMARY KEY DEFAULT 0, Records bigint NOT NULL);
+INSERT INTO MainCount SELECT 0, count(*) FROM Main;
+
+CREATE FUNCTION MainCountChange(change bigint) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    free integer;
+BEGIN
+    IF change = 0 THEN
+        RETURN;
+    END IF;
+    SELECT Slot INTO free FROM MainCount LIMIT 1 FOR UPDATE SKIP LOCKED;
+    IF FOUND THEN
+        UPDATE MainCount SET Records = Records + change WHERE Slot = free;
+    ELSE
+        -- No other live session has this process number.
+        INSERT INTO MainCount VALUES (pg_backend_pid(), change)
+            ON CONFLICT (Slot) DO UPDATE SET Records = MainCount.Records + excluded.Records;
+    END IF;
+END $$;
 
 CREATE FUNCTION MainCountAdded() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    UPDATE MainCount SET Records = Records + (SELECT count(*) FROM added);
+    PERFORM MainCountChange((SELECT count(*) FROM added));
     RETURN NULL;
 END $$;
 CREATE TRIGGER MainCountInsert AFTER INSERT ON Main REFERENCING NEW TABLE AS added
@@ -53,7 +74,7 @@ CREATE TRIGGER MainCountInsert AFTER INSERT ON Main REFERENCING NEW TABLE AS add
 
 CREATE FUNCTION MainCountRemoved() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    UPDATE MainCount SET Records = Records - (SELECT count(*) FROM removed);
+    PERFORM MainCountChange(-(SELECT count(*) FROM removed));
     RETURN NULL;
 END $$;
 CREATE TRIGGER MainCountDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS removed
@@ -64,21 +85,44 @@ CREATE TRIGGER MainCountDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS rem
 -- once. The conditions here and in the program are the same text.
 CREATE INDEX NoArtist ON Main (lower(Title), ID) WHERE Artist IS NULL OR trim(Artist) = '';
 CREATE INDEX NoYear ON Main (lower(Title), ID) WHERE Year IS NULL OR trim(Year) = '';
-CREATE TABLE MainMissing (Artists bigint NOT NULL, Years bigint NOT NULL);
-INSERT INTO MainMissing SELECT count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
+CREATE TABLE MainMissing (Slot integer PRIMARY KEY DEFAULT 0, Artists bigint NOT NULL, Years bigint NOT NULL);
+INSERT INTO MainMissing SELECT 0, count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
                                count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '') FROM Main;
 
+-- Spread over rows as MainCount is.
+CREATE FUNCTION MainMissingChange(artists_change bigint, years_change bigint) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    free integer;
+BEGIN
+    SELECT Slot INTO free FROM MainMissing LIMIT 1 FOR UPDATE SKIP LOCKED;
+    IF FOUND THEN
+        UPDATE MainMissing SET Artists = Artists + artists_change, Years = Years + years_change WHERE Slot = free;
+    ELSE
+        INSERT INTO MainMissing VALUES (pg_backend_pid(), artists_change, years_change)
+            ON CONFLICT (Slot) DO UPDATE SET Artists = MainMissing.Artists + excluded.Artists,
+                                             Years = MainMissing.Years + excluded.Years;
+    END IF;
+END $$;
+
+-- An update that leaves the missing counts as they were (most: a comment, a
+-- time) touches no counter row.
 CREATE FUNCTION MainMissingChanged() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+    artists_delta bigint := 0;
+    years_delta bigint := 0;
 BEGIN
     IF TG_OP <> 'DELETE' THEN
-        UPDATE MainMissing SET
-            Artists = Artists + (SELECT count(*) FROM added WHERE Artist IS NULL OR trim(Artist) = ''),
-            Years = Years + (SELECT count(*) FROM added WHERE Year IS NULL OR trim(Year) = '');
+        SELECT artists_delta + count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
+               years_delta + count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '')
+            INTO artists_delta, years_delta FROM added;
     END IF;
     IF TG_OP <> 'INSERT' THEN
-        UPDATE MainMissing SET
-            Artists = Artists - (SELECT count(*) FROM removed WHERE Artist IS NULL OR trim(Artist) = ''),
-            Years = Years - (SELECT count(*) FROM removed WHERE Year IS NULL OR trim(Year) = '');
+        SELECT artists_delta - count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
+               years_delta - count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '')
+            INTO artists_delta, years_delta FROM removed;
+    END IF;
+    IF artists_delta <> 0 OR years_delta <> 0 THEN
+        PERFORM MainMissingChange(artists_delta, years_delta);
     END IF;
     RETURN NULL;
 END $$;
@@ -92,8 +136,10 @@ CREATE TRIGGER MainMissingUpdate AFTER UPDATE ON Main REFERENCING OLD TABLE AS r
 -- TRUNCATE fires no DELETE trigger: it empties the counters itself.
 CREATE FUNCTION MainCountsEmptied() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-    UPDATE MainCount SET Records = 0;
-    UPDATE MainMissing SET Artists = 0, Years = 0;
+    DELETE FROM MainCount;
+    INSERT INTO MainCount VALUES (0, 0);
+    DELETE FROM MainMissing;
+    INSERT INTO MainMissing VALUES (0, 0, 0);
     RETURN NULL;
 END $$;
 CREATE TRIGGER MainCountsTruncate AFTER TRUNCATE ON Main

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int Answer_Limit_Ms = 20000;
+
 QTextStream& Out()
 {
     static QTextStream out(stdout);
@@ -36,10 +38,10 @@ void Report(const QString& what, const std::function<void()>& copy)
 
 void Bulk_Copy(const QString& source, const QString& target)
 {
-    const auto read = Open_Main_Transfer(source, true);
-    const auto written = Open_Main_Transfer(target, false);
+    const auto read = Open_Main_Transfer(source, true, Answer_Limit_Ms);
+    const auto written = Open_Main_Transfer(target, false, Answer_Limit_Ms);
     written->Begin_Write();
-    read->Read(std::nullopt, [&](const Record& record) { written->Write(record); });
+    read->Read({}, [&](const Record& record) { written->Write(record); });
     written->Commit();
 }
 
@@ -58,7 +60,7 @@ QVariant Value_Of(const Field& field)
 // The target is an open catalogue: its own INSERT, prepared once, a record.
 void Plain_Copy(const QString& source, const QString& target)
 {
-    const auto read = Open_Main_Transfer(source, true);
+    const auto read = Open_Main_Transfer(source, true, Answer_Limit_Ms);
     const std::unique_ptr<Database> database = DBEngine::OpenDatabase(target);
     DbConnection& connection = database->Connection();
     QString places;
@@ -67,7 +69,7 @@ void Plain_Copy(const QString& source, const QString& target)
     const QString insert =
         QStringLiteral("INSERT INTO Main (%1) VALUES (%2)").arg(QString::fromLatin1(Field_List()), places);
     connection.Begin_Write();
-    read->Read(std::nullopt, [&](const Record& record) {
+    read->Read({}, [&](const Record& record) {
         auto statement = connection.Prepare(insert);
         for (int field = 0; field < int(record.size()); ++field)
             statement.Bind(field + 1, Value_Of(record[field]));

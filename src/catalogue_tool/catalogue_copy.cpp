@@ -49,26 +49,32 @@ Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_F
     Checksum sent;
     std::unique_ptr<Main_Transfer> written;
     Main_Transfer::Held held;
+    Main_Transfer::Id_Range ids;
     try {
-        const std::unique_ptr<Main_Transfer> read = Open_Main_Transfer(source, true);
-        written = Open_Main_Transfer(target, false);
+        const std::unique_ptr<Main_Transfer> read = Open_Main_Transfer(source, true, flags.answer_limit_ms);
+        written = Open_Main_Transfer(target, false, flags.answer_limit_ms);
         held = written->Begin_Write();
         if (held.records > 0 && !flags.add)
             return {2, QStringLiteral("The catalogue %1 already holds %2; nothing was copied. "
                                       "Add --add to add the records to them.")
                            .arg(to, Records(held.records))};
-        read->Read(std::nullopt, [&](const Record& record) {
+        read->Read({}, [&](const Record& record) {
             written->Write(record);
             sent.Add(record);
         });
-        written->Commit();
+        ids = written->Commit();
     } catch (const DbError& error) {
+        if (error.number == ReplyLost)
+            return {4, QStringLiteral("%1\nThe copy of %2 from %3 to %4 may or may not be stored: look in %4 "
+                                      "before copying again.")
+                           .arg(error.message, Records(sent.Count()), from, to)};
         return {1, error.message + "\nNothing was copied; " + to + " is as it was."};
     }
 
+    // Only the records written: others may have been added since the commit.
     Checksum arrived;
     try {
-        written->Read(held.last_id, [&](const Record& record) { arrived.Add(record); });
+        written->Read(ids, [&](const Record& record) { arrived.Add(record); });
     } catch (const DbError& error) {
         return {3, QStringLiteral("Copied %1 from %2 to %3, but could not read them back: %4\n"
                                   "The copy stays committed.")

@@ -4,15 +4,20 @@
 
 // Exit codes: 0 copied and checked, 1 failed with the target as it was,
 // 2 refused before anything was done (the target already holds records, a
-// name that cannot be used), 3 copied but the check differs.
+// name that cannot be used), 3 copied but the check differs, 4 the server's
+// reply to the commit lost: the copy may or may not be stored.
 struct Copy_Outcome {
     int exit_code = 0;
     QString message;
 };
 
+// A slow server answers within it; a server that stopped answering is given up.
+inline constexpr int Copy_Answer_Limit_Ms = 20'000;
+
 struct Copy_Flags {
     bool add = false;       // a target that holds records takes the new ones after them
     bool new_file = false;  // a missing target file is made whatever its name ends in
+    int answer_limit_ms = Copy_Answer_Limit_Ms;  // the longest wait for a server's answer
 };
 
 // Copies every record of the source's table Main to the target in one

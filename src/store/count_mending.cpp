@@ -29,10 +29,10 @@ bool Counts_Right(DbConnection& connection, bool counted, bool missingCounted)
 {
     QStringList right;
     if (counted)
-        right << QStringLiteral("(SELECT Records FROM MainCount) = (SELECT count(*) FROM Main)");
+        right << QStringLiteral("(SELECT sum(Records) FROM MainCount) = (SELECT count(*) FROM Main)");
     if (missingCounted)
-        right << QStringLiteral("(SELECT Artists FROM MainMissing) = %1").arg(Missing_Count(Missing::Artist))
-              << QStringLiteral("(SELECT Years FROM MainMissing) = %1").arg(Missing_Count(Missing::Year));
+        right << QStringLiteral("(SELECT sum(Artists) FROM MainMissing) = %1").arg(Missing_Count(Missing::Artist))
+              << QStringLiteral("(SELECT sum(Years) FROM MainMissing) = %1").arg(Missing_Count(Missing::Year));
     auto check = connection.Prepare(QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END")
                                         .arg(right.join(QStringLiteral(" AND "))));
     check.Step();
@@ -60,12 +60,17 @@ void Mend_Counts(DbConnection& connection)
         return;
     }
     try {
-        if (counted)
-            connection.Prepare(QStringLiteral("UPDATE MainCount SET Records = (SELECT count(*) FROM Main)")).Run();
-        if (missingCounted)
-            connection.Prepare(QStringLiteral("UPDATE MainMissing SET Artists = %1, Years = %2")
+        // Into one row: a server's catalogue may spread its counts over several.
+        if (counted) {
+            connection.Prepare(QStringLiteral("DELETE FROM MainCount")).Run();
+            connection.Prepare(QStringLiteral("INSERT INTO MainCount (Records) SELECT count(*) FROM Main")).Run();
+        }
+        if (missingCounted) {
+            connection.Prepare(QStringLiteral("DELETE FROM MainMissing")).Run();
+            connection.Prepare(QStringLiteral("INSERT INTO MainMissing (Artists, Years) VALUES (%1, %2)")
                                    .arg(Missing_Count(Missing::Artist), Missing_Count(Missing::Year)))
                 .Run();
+        }
         if (const QString rebuild = connection.Rebuild_Title_Pieces(); !rebuild.isEmpty())
             connection.Prepare(rebuild).Run();
         connection.Commit();

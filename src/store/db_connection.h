@@ -106,6 +106,10 @@ public:
     // A transaction that writes: taken at once (waiting out another
     // writer's), committed, or rolled back (never throws).
     virtual void Begin_Write() = 0;
+    // A transaction that adds the songs of `paths`: no other such
+    // transaction adds one of them before this one ends, and other writes go
+    // on beside it where the engine allows (a server).
+    virtual void Begin_Adding(const QStringList& paths) { (void)paths; Begin_Write(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     // Several reads that see one state of the catalogue, even while another

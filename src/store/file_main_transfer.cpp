@@ -2,10 +2,15 @@
 
 #include <file_schema.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
 
@@ -79,14 +84,21 @@ File_Main_Transfer::File_Main_Transfer(const QString& path, bool make) : path_(p
     }
 }
 
+// A file made for the copy is made under a name of its own beside the
+// target and takes the target's name only once committed: a copy killed
+// half way leaves no catalogue that looks whole.
 void File_Main_Transfer::Open(bool make)
 {
     const bool exists = QFileInfo::exists(path_);
     if (!exists && !make)
         throw DbError{FileNotFound, "The catalogue file " + path_ + " does not exist."};
+    const QFileInfo target(path_);
+    opened_ = exists ? path_
+                     : target.absolutePath() + "/." + target.fileName() + ".copying-" +
+                           QString::number(QCoreApplication::applicationPid());
     const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
     sqlite3* handle = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(path_).constData(), &handle, flags, nullptr);
+    const int opened = sqlite3_open_v2(QFile::encodeName(opened_).constData(), &handle, flags, nullptr);
     connection_ = std::make_unique<SqliteConnection>(handle, path_);
     made_ = !exists && opened == SQLITE_OK;
     if (opened != SQLITE_OK)
@@ -94,7 +106,7 @@ void File_Main_Transfer::Open(bool make)
     sqlite3_busy_timeout(handle, Copy_Busy_Timeout_Ms);
     if (made_)
         Execute(File_Catalogue_Schema, QStringLiteral("Cannot make the catalogue %1"));
-    select_ = Prepare("SELECT ID, " + Field_List() + " FROM Main WHERE ID > ?1 ORDER BY ID",
+    select_ = Prepare("SELECT ID, " + Field_List() + " FROM Main WHERE ID > ?1 AND ID <= ?2 ORDER BY ID",
                       QStringLiteral("%1 is not a catalogue"));
 }
 
@@ -107,12 +119,13 @@ void File_Main_Transfer::Close()
 {
     sqlite3_finalize(select_);
     sqlite3_finalize(insert_);
+    select_ = insert_ = nullptr;
     if (writing_)
         connection_->Rollback();
     connection_.reset();
     if (made_) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path_ + suffix);
+            QFile::remove(opened_ + suffix);
     }
 }
 
@@ -141,10 +154,11 @@ void File_Main_Transfer::Execute(const char* sql, const QString& what)
         Fail(what);
 }
 
-void File_Main_Transfer::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+void File_Main_Transfer::Read(const Id_Range& ids, const std::function<void(const Record&)>& take)
 {
     sqlite3_reset(select_);
-    sqlite3_bind_int64(select_, 1, after.value_or(std::numeric_limits<qint64>::min()));
+    sqlite3_bind_int64(select_, 1, ids.after.value_or(std::numeric_limits<qint64>::min()));
+    sqlite3_bind_int64(select_, 2, ids.through.value_or(std::numeric_limits<qint64>::max()));
     int step = 0;
     while ((step = sqlite3_step(select_)) == SQLITE_ROW) {
         Record record;
@@ -222,6 +236,7 @@ void File_Main_Transfer::Compare_Stored()
                                  QStringLiteral("Cannot read %1"));
     sqlite3_reset(select_);
     sqlite3_bind_int64(select_, 1, after_.value_or(std::numeric_limits<qint64>::min()));
+    sqlite3_bind_int64(select_, 2, std::numeric_limits<qint64>::max());
     try {
         for (qint64 number = 1; sqlite3_step(came) == SQLITE_ROW; ++number) {
             if (sqlite3_step(select_) != SQLITE_ROW)
@@ -255,12 +270,40 @@ void File_Main_Transfer::Compare_Stored()
                       .arg(path_, QString::number(changed_), QString::number(written_), named.join(u' '))};
 }
 
-void File_Main_Transfer::Commit()
+Main_Transfer::Id_Range File_Main_Transfer::Commit()
 {
     Execute(("INSERT INTO Main (" + Field_List() + ") SELECT * FROM temp.Copied ORDER BY rowid").constData(),
             QStringLiteral("Cannot write %1"));
     Compare_Stored();
+    Id_Range written{after_, after_};
+    sqlite3_stmt* last = Prepare("SELECT max(ID) FROM Main", QStringLiteral("Cannot read %1"));
+    if (sqlite3_step(last) == SQLITE_ROW && sqlite3_column_type(last, 0) != SQLITE_NULL)
+        written.through = sqlite3_column_int64(last, 0);
+    sqlite3_finalize(last);
     Execute("COMMIT", QStringLiteral("Cannot write %1"));
     writing_ = false;
+    if (made_)
+        Take_Target_Name();
+    return written;
+}
+
+// Closed first, so that the file holds every page and no journal is left
+// beside it; then named as the target, unless another program made one
+// meanwhile, and opened again to be read back.
+void File_Main_Transfer::Take_Target_Name()
+{
     made_ = false;
+    Close();
+    const QByteArray from = QFile::encodeName(opened_);
+    const QByteArray to = QFile::encodeName(path_);
+    int named = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (named != 0 && errno == EINVAL)  // a file system that cannot refuse to replace
+        named = QFileInfo::exists(path_) ? (errno = EEXIST, -1) : std::rename(from.constData(), to.constData());
+    if (named != 0) {
+        const QString reason = errno == EEXIST ? QStringLiteral("another program made a file of that name meanwhile")
+                                               : QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(opened_);
+        throw DbError{CatalogueLocked, QStringLiteral("Cannot make the catalogue file %1: %2.").arg(path_, reason)};
+    }
+    Open(false);
 }

@@ -20,10 +20,10 @@ public:
     File_Main_Transfer(const File_Main_Transfer&) = delete;
     File_Main_Transfer& operator=(const File_Main_Transfer&) = delete;
 
-    void Read(std::optional<qint64> after, const std::function<void(const Record&)>& take) override;
+    void Read(const Id_Range& ids, const std::function<void(const Record&)>& take) override;
     Held Begin_Write() override;
     void Write(const Record& record) override;
-    void Commit() override;
+    Id_Range Commit() override;
     QString Name() const override { return path_; }
 
 private:
@@ -37,8 +37,10 @@ private:
     // Records `number` (counted from 1 in the order written) as changed by the file.
     void Note_Change(qint64 number, const QString& change);
     void Compare_Stored();
+    void Take_Target_Name();
 
     QString path_;
+    QString opened_;  // path_, or the name a new file has until it is committed
     std::unique_ptr<SqliteConnection> connection_;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

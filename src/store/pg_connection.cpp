@@ -21,8 +21,8 @@ constexpr const char* Session_Rules =
     "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
 // How much longer than the program the server goes on with a command.
 constexpr int Server_Outlives_Ms = 1000;
-// A copy waits on the server as long as it takes, but not on a connection.
-constexpr int Copy_Connect_Limit_Ms = 10000;
+// The longest wait for a connection to be made, however long a request may wait.
+constexpr int Connect_Limit_Ms = 10000;
 
 // libpq's places are $1, $2: the ?N places outside quoted text become those.
 QByteArray Server_Places(const QString& sql)
@@ -212,16 +212,20 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
     return connection;
 }
 
-std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connectionString)
+std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connectionString, int answerLimitMs)
 {
     Check_Server_Catalogue(connectionString);
-    std::shared_ptr<PgConnection> connection = Connect(connectionString, -1);
+    std::shared_ptr<PgConnection> connection = Connect(connectionString, answerLimitMs);
     if (PQstatus(connection->handle_) != CONNECTION_OK) {
         const QString reason = Reason(PQerrorMessage(connection->handle_));
         throw DbError{Password_Refused(reason) ? WrongPassword : ServerUnreachable,
                       "Cannot connect to " + connection->FileName() + ": " + reason};
     }
     connection->Run(Session_Rules);
+    // A copy's statement may rightly run for minutes; a transaction the tool
+    // gave up on lets go of its locks soon after.
+    connection->Run(("SET idle_in_transaction_session_timeout = " +
+                     QByteArray::number(answerLimitMs + Server_Outlives_Ms)).constData());
     return connection;
 }
 
@@ -245,7 +249,7 @@ PgConnection::PgConnection(PGconn* handle, const QString& connectionString, int 
 // libpq's own connect waits on each step without a bound of ours.
 void PgConnection::Finish_Connecting(bool again)
 {
-    const int limitMs = answerLimitMs_ < 0 ? Copy_Connect_Limit_Ms : answerLimitMs_;
+    const int limitMs = std::min(answerLimitMs_, Connect_Limit_Ms);
     ServerWait wait(limitMs);
     PostgresPollingStatusType step = PGRES_POLLING_WRITING;
     while (PQstatus(handle_) != CONNECTION_BAD && (step == PGRES_POLLING_READING || step == PGRES_POLLING_WRITING)) {
@@ -253,8 +257,7 @@ void PgConnection::Finish_Connecting(bool again)
             Give_Up(limitMs);
         step = again ? PQresetPoll(handle_) : PQconnectPoll(handle_);
     }
-    // The copy's own reads and writes block, as libpq's are by default.
-    if (PQstatus(handle_) == CONNECTION_OK && answerLimitMs_ >= 0)
+    if (PQstatus(handle_) == CONNECTION_OK)
         PQsetnonblocking(handle_, 1);
 }
 
@@ -275,6 +278,49 @@ PGresult* PgConnection::Round_Trip(const std::function<int()>& send)
             PQclear(next);
         else
             answer.reset(next);
+    }
+}
+
+PGresult* PgConnection::Exec(const QByteArray& sql)
+{
+    PGresult* result = Round_Trip([&] { return PQsendQuery(handle_, sql.constData()); });
+    return result ? result : PQmakeEmptyPGresult(handle_, PGRES_FATAL_ERROR);
+}
+
+PGresult* PgConnection::Next_Result()
+{
+    ServerWait wait(answerLimitMs_);
+    Await_Result(wait);
+    return PQgetResult(handle_);
+}
+
+void PgConnection::Put_Copy_Data(const QByteArray& data)
+{
+    ServerWait wait(answerLimitMs_);
+    for (;;) {
+        const int put = PQputCopyData(handle_, data.constData(), int(data.size()));
+        if (put < 0)
+            Unreachable(Reason(PQerrorMessage(handle_)));
+        if (put == 1)
+            return;
+        if (wait.For_Socket(PQsocket(handle_), true) == SocketWait::TimedOut)
+            Give_Up(answerLimitMs_);
+        PQconsumeInput(handle_);
+    }
+}
+
+void PgConnection::Put_Copy_End()
+{
+    ServerWait wait(answerLimitMs_);
+    for (;;) {
+        const int put = PQputCopyEnd(handle_, nullptr);
+        if (put < 0)
+            Unreachable(Reason(PQerrorMessage(handle_)));
+        if (put == 1)
+            return;
+        if (wait.For_Socket(PQsocket(handle_), true) == SocketWait::TimedOut)
+            Give_Up(answerLimitMs_);
+        PQconsumeInput(handle_);
     }
 }
 
@@ -321,15 +367,13 @@ void PgConnection::Run(const char* sql)
 
 // A command the program gave up on is ended by the server too, a moment
 // later, rather than left running; a transaction it left open lets go of its
-// locks the same way. A copy waits as long as it takes.
+// locks the same way.
 void PgConnection::Start_Session()
 {
     Run(Session_Rules);
     Run(Lock_Timeout);
-    if (answerLimitMs_ >= 0) {
-        const QByteArray limit = QByteArray::number(answerLimitMs_ + Server_Outlives_Ms);
-        Run(("SET statement_timeout = " + limit + "; SET idle_in_transaction_session_timeout = " + limit).constData());
-    }
+    const QByteArray limit = QByteArray::number(answerLimitMs_ + Server_Outlives_Ms);
+    Run(("SET statement_timeout = " + limit + "; SET idle_in_transaction_session_timeout = " + limit).constData());
     Run(Channel);
 }
 
@@ -480,6 +524,39 @@ void PgConnection::Begin_Write()
     inTransaction_ = true;
     try {
         Run("LOCK TABLE Main IN SHARE ROW EXCLUSIVE MODE");
+    } catch (const DbError&) {
+        Rollback();
+        throw;
+    }
+}
+
+namespace {
+
+// `texts` as an array literal of the server ('{"a","b"}').
+QString Text_Array(const QStringList& texts)
+{
+    QStringList quoted;
+    for (QString text : texts)
+        quoted << u'"' + text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"';
+    return u'{' + quoted.join(u',') + u'}';
+}
+
+}  // namespace
+
+// A lock of each song's path, held to the end of the transaction, in one
+// order for all, so that two adds never wait for each other in a ring. A
+// table lock would hold up every other workstation's edits for the batch.
+void PgConnection::Begin_Adding(const QStringList& paths)
+{
+    Be_Connected();
+    Run("BEGIN");
+    inTransaction_ = true;
+    try {
+        Prepare(QStringLiteral("SELECT count(pg_advisory_xact_lock(1112099905, held)) FROM "
+                               "(SELECT hashtext(path) AS held FROM unnest(CAST(?1 AS text[])) AS path "
+                               "ORDER BY held) AS ordered"))
+            .Bind(1, Text_Array(paths))
+            .Step();
     } catch (const DbError&) {
         Rollback();
         throw;

@@ -28,9 +28,10 @@ public:
     // any password, and refuses what Check_Server_Catalogue refuses.
     static std::shared_ptr<PgConnection> Open(const QString& connectionString);
     // Connects for copying a catalogue: the database may have no catalogue
-    // yet, and a lock is waited for as long as it takes. Refuses what
-    // Check_Server_Catalogue refuses; else throws DbError "Cannot connect to ...".
-    static std::shared_ptr<PgConnection> Open_For_Copy(const QString& connectionString);
+    // yet, and every request waits at most `answerLimitMs` for its answer.
+    // Refuses what Check_Server_Catalogue refuses; else throws DbError
+    // "Cannot connect to ...".
+    static std::shared_ptr<PgConnection> Open_For_Copy(const QString& connectionString, int answerLimitMs);
     ~PgConnection() override;
 
     pg_conn* Handle() const { return handle_; }
@@ -46,6 +47,7 @@ public:
     QString Every_Nth_Key() const override;
 
     void Begin_Write() override;
+    void Begin_Adding(const QStringList& paths) override;
     void Commit() override;
     void Rollback() override;
     void Begin_Snapshot() override;
@@ -64,6 +66,15 @@ public:
     QString Titles_With_Pieces_Count() const override;
     QString Title_Has_Pieces(const QString& place) const override;
 
+    // A copy's requests, each waiting at most the connection's limit for the
+    // server (DbError ServerUnreachable past it): the whole answer to `sql`
+    // as PQexec gives it; the next result of a request sent with libpq's
+    // PQsend functions, null once it ended; COPY's data and its end.
+    pg_result* Exec(const QByteArray& sql);
+    pg_result* Next_Result();
+    void Put_Copy_Data(const QByteArray& data);
+    void Put_Copy_End();
+
     // Runs a prepared statement (preparing it first on this connection when
     // new or after a reconnection); the result's rows belong to the caller.
     pg_result* Execute(const QByteArray& name, const QByteArray& sql, int& preparedIn,
@@ -73,7 +84,7 @@ protected:
     std::unique_ptr<DbCursor> New_Cursor(const QString& sql) override;
 
 private:
-    // answerLimitMs: how long a request waits for the server; -1, as long as it takes.
+    // answerLimitMs: how long a request waits for the server.
     PgConnection(pg_conn* handle, const QString& connectionString, int answerLimitMs);
     // Connected or not: the caller reads the handle's status. Throws
     // ServerUnreachable when the server stays silent past the limit.

@@ -26,12 +26,12 @@ Recordset::Recordset(std::shared_ptr<DbConnection> connection, QStringList field
         columns << Sql_Name(name);
     select_ = QStringLiteral("SELECT %1 FROM Main ").arg(columns.join(u", "));
     titleColumn_ = Field_Index(QStringLiteral("Title")) + 1;
-    countSql_ = connection_->Count_Kept() ? QStringLiteral("SELECT Records FROM MainCount")
+    countSql_ = connection_->Count_Kept() ? QStringLiteral("SELECT CAST(sum(Records) AS bigint) FROM MainCount")
                                           : QStringLiteral("SELECT count(*) FROM Main");
     for (const Missing what : {Missing::Artist, Missing::Year})
         missingCountSql_[int(what)] =
             connection_->Missing_Counted()
-                ? QStringLiteral("SELECT %1 FROM MainMissing").arg(what == Missing::Artist ? "Artists" : "Years")
+                ? QStringLiteral("SELECT CAST(sum(%1) AS bigint) FROM MainMissing").arg(what == Missing::Artist ? "Artists" : "Years")
                 : QStringLiteral("SELECT count(*) FROM Main WHERE %1").arg(Missing_Condition(what));
     const QString key = connection_->Title_Key();
     forward_ = QStringLiteral("ORDER BY %1, ID LIMIT 1").arg(key);

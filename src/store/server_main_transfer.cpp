@@ -41,8 +41,8 @@ double Double_From_Big_Endian(const char* bytes)
 
 }  // namespace
 
-Server_Main_Transfer::Server_Main_Transfer(const QString& connectionString, bool reading)
-    : connection_(PgConnection::Open_For_Copy(connectionString))
+Server_Main_Transfer::Server_Main_Transfer(const QString& connectionString, bool reading, int answerLimitMs)
+    : connection_(PgConnection::Open_For_Copy(connectionString, answerLimitMs))
 {
     if (reading && !Has_Catalogue())
         throw DbError{TableNotFound, "The database " + Name() + " is not a catalogue: it has no table main."};
@@ -61,22 +61,27 @@ bool Server_Main_Transfer::Has_Catalogue()
 
 Server_Main_Transfer::Result Server_Main_Transfer::Run(const QByteArray& sql, ExecStatusType expected, const QString& what)
 {
-    Result result(PQexec(Handle(), sql.constData()), &PQclear);
+    Result result(connection_->Exec(sql), &PQclear);
     if (PQresultStatus(result.get()) != expected)
         Fail(what, PQresultErrorMessage(result.get()));
     return result;
 }
 
-void Server_Main_Transfer::Read(std::optional<qint64> after, const std::function<void(const Record&)>& take)
+void Server_Main_Transfer::Read(const Id_Range& ids, const std::function<void(const Record&)>& take)
 {
+    QByteArrayList within;
+    if (ids.after)
+        within << "id > " + QByteArray::number(*ids.after);
+    if (ids.through)
+        within << "id <= " + QByteArray::number(*ids.through);
     const QByteArray sql = "SELECT " + Field_List() + " FROM main" +
-                           (after ? " WHERE id > " + QByteArray::number(*after) : QByteArray()) + " ORDER BY id";
+                           (within.isEmpty() ? QByteArray() : " WHERE " + within.join(" AND ")) + " ORDER BY id";
     if (!PQsendQueryParams(Handle(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1) ||
         !PQsetSingleRowMode(Handle()))
         Fail(QStringLiteral("Cannot read %1"), PQerrorMessage(Handle()));
     QByteArray error;
     bool typesChecked = false;
-    while (Result row{PQgetResult(Handle()), &PQclear}) {
+    while (Result row{connection_->Next_Result(), &PQclear}) {
         if (PQresultStatus(row.get()) == PGRES_TUPLES_OK || !error.isEmpty())
             continue;
         if (PQresultStatus(row.get()) != PGRES_SINGLE_TUPLE) {
@@ -119,8 +124,13 @@ Main_Transfer::Held Server_Main_Transfer::Begin_Write()
     result.records = QByteArray(PQgetvalue(held.get(), 0, 0)).toLongLong();
     if (!PQgetisnull(held.get(), 0, 1))
         result.last_id = QByteArray(PQgetvalue(held.get(), 0, 1)).toLongLong();
+    lastHeld_ = result.last_id;
 
-    Run("COPY main (" + Field_List() + ") FROM STDIN (FORMAT binary)", PGRES_COPY_IN, "Cannot write %1");
+    if (!PQsendQuery(Handle(), "COPY main (" + Field_List() + ") FROM STDIN (FORMAT binary)"))
+        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(Handle()));
+    const Result copying{connection_->Next_Result(), &PQclear};
+    if (PQresultStatus(copying.get()) != PGRES_COPY_IN)
+        Fail(QStringLiteral("Cannot write %1"), PQresultErrorMessage(copying.get()));
     copy_ = QByteArray(Copy_Header, sizeof Copy_Header - 1);
     return result;
 }
@@ -145,23 +155,35 @@ void Server_Main_Transfer::Write(const Record& record)
 
 void Server_Main_Transfer::Send_Copy_Data()
 {
-    if (PQputCopyData(Handle(), copy_.constData(), int(copy_.size())) != 1)
-        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(Handle()));
+    connection_->Put_Copy_Data(copy_);
     copy_.clear();
 }
 
-void Server_Main_Transfer::Commit()
+// The lock taken at the start keeps every other writer out until the
+// COMMIT: the records after those held are the copy's.
+Main_Transfer::Id_Range Server_Main_Transfer::Commit()
 {
     Append_Big_Endian(copy_, qint16(-1));
     Send_Copy_Data();
-    if (PQputCopyEnd(Handle(), nullptr) != 1)
-        Fail(QStringLiteral("Cannot write %1"), PQerrorMessage(Handle()));
-    const Result copied{PQgetResult(Handle()), &PQclear};
+    connection_->Put_Copy_End();
+    const Result copied{connection_->Next_Result(), &PQclear};
     if (PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
         Fail(QStringLiteral("Cannot write %1"), PQresultErrorMessage(copied.get()));
-    while (Result rest{PQgetResult(Handle()), &PQclear}) {
+    while (Result rest{connection_->Next_Result(), &PQclear}) {
     }
-    const Result committed = Run("COMMIT", PGRES_COMMAND_OK, "Cannot write %1");
-    if (QByteArray(PQcmdStatus(committed.get())) != "COMMIT")
-        Fail(QStringLiteral("Cannot write %1"), "the server rolled the transaction back");
+    const QByteArray after = lastHeld_ ? " WHERE id > " + QByteArray::number(*lastHeld_) : QByteArray();
+    const Result last = Run("SELECT max(id) FROM main" + after, PGRES_TUPLES_OK, "Cannot read %1");
+    Id_Range written{lastHeld_, lastHeld_};
+    if (!PQgetisnull(last.get(), 0, 0))
+        written.through = QByteArray(PQgetvalue(last.get(), 0, 0)).toLongLong();
+    try {
+        const Result committed = Run("COMMIT", PGRES_COMMAND_OK, "Cannot write %1");
+        if (QByteArray(PQcmdStatus(committed.get())) != "COMMIT")
+            Fail(QStringLiteral("Cannot write %1"), "the server rolled the transaction back");
+    } catch (const DbError& error) {
+        if (error.number == ServerUnreachable || PQstatus(Handle()) != CONNECTION_OK)
+            throw Reply_Lost(error, QStringLiteral("committed"));
+        throw;
+    }
+    return written;
 }

@@ -12,12 +12,12 @@
 // written go in by one binary COPY.
 class Server_Main_Transfer final : public Main_Transfer {
 public:
-    Server_Main_Transfer(const QString& connectionString, bool reading);
+    Server_Main_Transfer(const QString& connectionString, bool reading, int answerLimitMs);
 
-    void Read(std::optional<qint64> after, const std::function<void(const Record&)>& take) override;
+    void Read(const Id_Range& ids, const std::function<void(const Record&)>& take) override;
     Held Begin_Write() override;
     void Write(const Record& record) override;
-    void Commit() override;
+    Id_Range Commit() override;
     QString Name() const override { return connection_->FileName(); }
 
 private:
@@ -32,4 +32,5 @@ private:
     // Closing it ends the server's side of a transaction not committed.
     std::shared_ptr<PgConnection> connection_;
     QByteArray copy_;  // rows not yet sent
+    std::optional<qint64> lastHeld_;  // main's last ID when the write began
 };

@@ -204,15 +204,17 @@ bool FolderAdd::Next_Batch()
 
 // The songs stored: one that a record names by now (another add of the same
 // folder, on this workstation or another, stored it since the names were
-// read) is left out. The write lock, taken first, keeps any other add from
-// storing it before this batch commits.
+// read) is left out. The hold on the batch's songs, taken first, keeps any
+// other add from storing one before this batch commits.
 QList<FolderAdd::Song> FolderAdd::Store(const QList<Song>& songs)
 {
     if (songs.isEmpty())
         return {};
     DbConnection& connection = database_->Connection();
-    // Takes the write lock at once, waiting out the busy timeout.
-    connection.Begin_Write();
+    QStringList paths;
+    for (const Song& song : songs)
+        paths << song.file;
+    connection.Begin_Adding(paths);
     QList<Song> stored;
     try {
         for (const Song& song : songs) {

@@ -1,3 +1,4 @@
+#include "catalogue_tool_run.h"
 #include "support/catalogue_fixture.h"
 #include "support/pg_server.h"
 #include "support/secret_catalogues.h"
@@ -91,29 +92,6 @@ std::vector<Row> Read_Rows(const QString& file)
     sqlite3_finalize(select);
     sqlite3_close(db);
     return rows;
-}
-
-struct Tool_Run {
-    int code = -1;
-    QString output;
-};
-
-// Run in `folder` when given, so that a file made in the current folder shows.
-Tool_Run Catalogue_Tool(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                          QProcessEnvironment::systemEnvironment(),
-                        const QString& folder = {})
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.setProcessEnvironment(environment);
-    tool.setWorkingDirectory(folder);
-    tool.start(QStringLiteral(CATALOGUE_TOOL), arguments);
-    if (!tool.waitForFinished(60'000)) {
-        tool.kill();
-        tool.waitForFinished();
-        ADD_FAILURE() << "brindle-catalogue did not finish: " << arguments.join(' ').toStdString();
-    }
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, QString::fromUtf8(tool.readAll())};
 }
 
 QString Checksum_In(const QString& output)

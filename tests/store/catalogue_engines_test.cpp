@@ -128,7 +128,7 @@ TEST(CatalogueEngines, MessagesNameTheCatalogueWithoutItsPassword)
         }
         for (const bool reading : {true, false}) {
             try {
-                Open_Main_Transfer(c.text, reading);
+                Open_Main_Transfer(c.text, reading, 4000);
                 ADD_FAILURE() << "opened for copying";
             } catch (const DbError& error) {
                 messages << error.message;

@@ -44,6 +44,7 @@ struct Link {
     QByteArray unread;  // from the server, not yet a whole message
     QByteArray held;
     bool cut = false;  // the held reply completes the armed command
+    bool stalling = false;  // held from the end of the command to stall on
 };
 
 }  // namespace
@@ -95,6 +96,18 @@ void LostReplyProxy::Lose_Reply_Number(int count)
     cut_ = false;
 }
 
+void LostReplyProxy::Stall_Reply_To(const QByteArray& command)
+{
+    std::lock_guard lock(armed_mutex_);
+    stallArmed_ = command;
+    stalled_ = false;
+}
+
+void LostReplyProxy::Release()
+{
+    (void)!write(stopPipe_[1], "r", 1);
+}
+
 void LostReplyProxy::Cut_All()
 {
     std::unique_lock lock(cutAllMutex_);
@@ -129,6 +142,15 @@ void LostReplyProxy::Relay()
         if (watched[0].revents) {
             char order = 'x';
             (void)!read(stopPipe_[0], &order, 1);
+            if (order == 'r') {
+                for (auto& [client, link] : links) {
+                    if (link.stalling && !Send_All(link.client, link.held))
+                        link.cut = true;
+                    link.held.clear();
+                    link.stalling = false;
+                }
+                continue;
+            }
             if (order != 'c')
                 break;
             while (!links.empty())
@@ -189,23 +211,32 @@ void LostReplyProxy::Relay()
                 const QByteArray message = link.unread.left(size);
                 link.unread.remove(0, size);
                 QByteArray armed;
+                QByteArray stall;
                 bool counting = false;
                 {
                     std::lock_guard lock(armed_mutex_);
                     armed = armed_;
+                    stall = stallArmed_;
                     counting = repliesToLose_ > 0;
                     if (counting && message[0] == 'Z' && --repliesToLose_ == 0)
                         link.cut = true;
+                    if (message[0] == 'C' && !stall.isEmpty() && message.mid(5).startsWith(stall)) {
+                        link.stalling = true;
+                        stallArmed_.clear();
+                    }
                 }
-                if (armed.isEmpty() && !counting && link.held.isEmpty()) {
+                if (armed.isEmpty() && !counting && link.held.isEmpty() && !link.stalling) {
                     forward += message;
                     continue;
                 }
                 link.held += message;
                 if (message[0] == 'C' && !armed.isEmpty() && message.mid(5).startsWith(armed))
                     link.cut = true;
-                if (message[0] != 'Z')
+                if (message[0] != 'Z' || link.stalling) {
+                    if (message[0] == 'Z')
+                        stalled_ = true;
                     continue;
+                }
                 if (link.cut) {
                     cutNow = true;
                     break;

@@ -37,6 +37,12 @@ public:
     // The next request holding `text` (a value it binds, say) is lost: the
     // connection is closed instead of passing it on.
     void Lose_Request_Holding(const QByteArray& text);
+    // The next reply that completes this command is held back, the
+    // connection kept, until Release(): a server gone silent after it did
+    // the work. Stalled() tells once it is held.
+    void Stall_Reply_To(const QByteArray& command);
+    bool Stalled() const { return stalled_; }
+    void Release();
     // Cuts every connection now, so that the next command on each starts
     // from a connection made anew; returns once they are cut.
     void Cut_All();
@@ -54,6 +60,8 @@ private:
     QByteArray armed_;
     int repliesToLose_ = 0;  // under armed_mutex_; counts down to the lost one
     QByteArray lostRequest_;  // under armed_mutex_
+    QByteArray stallArmed_;   // under armed_mutex_
+    std::atomic<bool> stalled_ = false;
     std::atomic<bool> cut_ = false;
     std::mutex cutAllMutex_;
     std::condition_variable cutAllDone_;

@@ -1,5 +1,7 @@
 #include "tag_editor/folder_add.h"
 
+#include "store/db_connection.h"
+#include "store/db_engine.h"
 #include "support/audio_fixtures.h"
 #include "support/lost_reply_proxy.h"
 #include "support/pg_server.h"
@@ -93,34 +95,33 @@ TEST_P(FolderAddOnServer, ABatchWaitsForAnotherWorkstationsBatchAndLeavesItsSong
     FolderAdd add(music, false, catalogue.Name(), 2003);
     add.Start();
 
-    PGconn* other = PQconnectdb(catalogue.Name().toUtf8().constData());
+    // The other workstation's batch, as its program holds it.
+    const std::unique_ptr<Database> other = DBEngine::OpenDatabase(catalogue.Name());
+    other->Connection().Begin_Adding({Song_Path(0)});
+    other->Connection()
+        .Prepare("INSERT INTO Main (Title, PathFilename) VALUES ('Song 0000', ?1)")
+        .Bind(1, Song_Path(0))
+        .Run();
     PGconn* watcher = PQconnectdb(catalogue.Name().toUtf8().constData());
-    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
     ASSERT_EQ(PQstatus(watcher), CONNECTION_OK);
-    const auto run = [](PGconn* connection, const QString& sql) {
-        PGresult* result = PQexec(connection, sql.toUtf8().constData());
-        EXPECT_TRUE(PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK)
-            << sql.toStdString() << ": " << PQerrorMessage(connection);
-        const QString first = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : QString();
+    const auto waiting = [&] {
+        PGresult* result = PQexec(watcher, "SELECT count(*) FROM pg_locks JOIN pg_stat_activity USING (pid) "
+                                           "WHERE NOT granted AND datname = current_database()");
+        EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQerrorMessage(watcher);
+        const bool some = PQntuples(result) == 1 && QByteArray(PQgetvalue(result, 0, 0)) != "0";
         PQclear(result);
-        return first;
+        return some;
     };
-    run(other, "BEGIN");
-    run(other, "INSERT INTO Main (Title, PathFilename) VALUES ('Song 0000', '" + Song_Path(0) + "')");
-
     std::atomic<bool> done = false;
     std::thread batch([&] {
         add.Next_Batch();
         done = true;
     });
-    // Until the batch waits on the other's lock, or ended without waiting.
-    while (!done && run(watcher, "SELECT count(*) FROM pg_locks JOIN pg_stat_activity USING (pid) "
-                                                     "WHERE NOT granted AND datname = current_database()") == "0") {
+    // Until the batch waits on the other's hold, or ended without waiting.
+    while (!done && !waiting())
         std::this_thread::yield();
-    }
-    run(other, "COMMIT");
+    other->Connection().Commit();
     batch.join();
-    PQfinish(other);
     PQfinish(watcher);
 
     EXPECT_EQ(add.Stopped(), "");
