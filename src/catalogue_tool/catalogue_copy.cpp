@@ -1,6 +1,7 @@
 #include "catalogue_tool/catalogue_copy.h"
 
 #include "catalogue_tool/catalogue_record.h"
+#include "catalogue_tool/server_text.h"
 #include "store/connection_secrets.h"
 #include "store/db_error.h"
 #include "store/main_transfer.h"
@@ -36,6 +37,26 @@ std::optional<QString> Unusable(const QString& name, bool target, Copy_Flags fla
     return std::nullopt;
 }
 
+// The records whose text a server cannot hold: the first few named.
+struct Refused_Text {
+    static constexpr int Named = 5;
+    qint64 count = 0;
+    QStringList named;
+
+    void Note(const Record& record, const QString& why)
+    {
+        if (++count <= Named)
+            named << QStringLiteral("\"%1\" has %2").arg(Shown_Title(record), why);
+    }
+    QString Message(const QString& target) const
+    {
+        return QStringLiteral("%1 cannot hold the text of %2: %3%4. Add --convert-text to read bytes that are "
+                              "not UTF-8 as Windows-1252 and leave NUL characters out.")
+            .arg(target, Records(count), named.join(QStringLiteral("; ")),
+                 count > Named ? QStringLiteral("; and %1 more").arg(count - Named) : QString());
+    }
+};
+
 }  // namespace
 
 Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_Flags flags)
@@ -50,6 +71,7 @@ Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_F
     std::unique_ptr<Main_Transfer> written;
     Main_Transfer::Held held;
     Main_Transfer::Id_Range ids;
+    const bool toServer = Is_Server_Catalogue(target);
     try {
         const std::unique_ptr<Main_Transfer> read = Open_Main_Transfer(source, true, flags.answer_limit_ms);
         written = Open_Main_Transfer(target, false, flags.answer_limit_ms);
@@ -58,10 +80,19 @@ Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_F
             return {2, QStringLiteral("The catalogue %1 already holds %2; nothing was copied. "
                                       "Add --add to add the records to them.")
                            .arg(to, Records(held.records))};
-        read->Read({}, [&](const Record& record) {
+        Refused_Text refused;
+        read->Read({}, [&](Record record) {
+            if (toServer && flags.convert_text) {
+                Convert_Text_For_Server(record);
+            } else if (const auto why = toServer ? Text_A_Server_Refuses(record) : std::nullopt) {
+                refused.Note(record, *why);
+                return;
+            }
             written->Write(record);
             sent.Add(record);
         });
+        if (refused.count > 0)
+            return {1, refused.Message(to) + "\nNothing was copied; " + to + " is as it was."};
         ids = written->Commit();
     } catch (const DbError& error) {
         if (error.number == ReplyLost)

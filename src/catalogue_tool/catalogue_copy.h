@@ -17,11 +17,14 @@ inline constexpr int Copy_Answer_Limit_Ms = 20'000;
 struct Copy_Flags {
     bool add = false;       // a target that holds records takes the new ones after them
     bool new_file = false;  // a missing target file is made whatever its name ends in
+    bool convert_text = false;  // text a server cannot hold is made fit (Convert_Text_For_Server)
     int answer_limit_ms = Copy_Answer_Limit_Ms;  // the longest wait for a server's answer
 };
 
 // Copies every record of the source's table Main to the target in one
-// transaction, then compares the counts and checksums of both sides. A
+// transaction, then compares the counts and checksums of both sides. Text a
+// server target cannot hold copies nothing, naming the records, unless
+// `flags.convert_text`. A
 // server's connection string that holds a password or cannot be read is
 // refused, and so is a missing target file whose name does not end in .mdb,
 // unless `flags.new_file`.

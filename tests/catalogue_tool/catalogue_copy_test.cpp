@@ -356,3 +356,27 @@ TEST_F(CatalogueCopyTest, ANewFileNeedsTheCatalogueEndingOrTheFlag)
 }
 
 }  // namespace
+
+// An old list's bytes: Latin-1 in a title, a NUL in a comment. A server holds
+// neither: the copy names the records and offers the conversion, which then
+// stores what the catalogue window showed.
+TEST_F(CatalogueCopyTest, TextAServerCannotHoldIsNamedAndConvertedOnlyWhenAsked)
+{
+    Row nul = Song("Plain");
+    nul[2] = QByteArray("before\0after", 12);
+    const QString source = Source_File({Song("Caf\xe9 \x93Noir\x94"), nul, Song("Fine")});
+    const QString database = server.New_Catalogue();
+
+    const Tool_Run refused = Catalogue_Tool({"copy", source, database});
+    EXPECT_EQ(refused.code, 1);
+    for (const char* named : {"\"Café “Noir”\" has bytes that are not UTF-8 in its Title",
+                              "\"Plain\" has a NUL character in its Comments", "--convert-text",
+                              "Nothing was copied"})
+        EXPECT_TRUE(refused.output.contains(QString::fromUtf8(named))) << named << "\n" << refused.output.toStdString();
+    EXPECT_EQ(server.Query_Sql(database, "SELECT count(*) FROM main"), QStringList{"0"});
+
+    const Tool_Run converted = Catalogue_Tool({"copy", "--convert-text", source, database});
+    EXPECT_EQ(converted.code, 0) << converted.output.toStdString();
+    EXPECT_EQ(server.Query_Sql(database, "SELECT title || '|' || coalesce(comments, '') FROM main ORDER BY id"),
+              (QStringList{QString::fromUtf8("Café “Noir”|"), "Plain|beforeafter", "Fine|"}));
+}
