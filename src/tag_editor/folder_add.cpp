@@ -10,6 +10,8 @@
 #include "tag_editor/sound_files.h"
 #include "tag_editor/transfer.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +145,19 @@ void FolderAdd::Load_Known_Paths()
         known_.insert(statement.Column(0).toString());
 }
 
+namespace {
+
+// Whether the catalogue refused a record for what it holds, not for the
+// catalogue's state: the server's own reasons, SQLite's too big, constraint
+// and mismatch.
+bool Refused_For_Its_Record(const DbError& error)
+{
+    return error.number == Unexplained || error.number == SQLITE_TOOBIG || error.number == SQLITE_CONSTRAINT ||
+           error.number == SQLITE_MISMATCH;
+}
+
+}  // namespace
+
 bool FolderAdd::Next_Batch()
 {
     if (!stopped_.isEmpty())
@@ -188,14 +203,21 @@ bool FolderAdd::Next_Batch()
         songs.append({file, read.seconds, name, read.tags});
     }
     QList<Song> stored;
+    const qsizetype skippedBefore = skipped_.size();
     try {
-        stored = Store(songs);
+        try {
+            stored = Store(songs);
+        } catch (const DbError& error) {
+            if (!Refused_For_Its_Record(error))
+                throw;
+            stored = Store_Each(songs);
+        }
     } catch (const DbError& error) {
         stopped_ = error.message + QStringLiteral(" The add stopped; what was added before stays in the catalogue.");
         return false;
     }
     added_ += int(stored.size());
-    already_ += int(songs.size() - stored.size());
+    already_ += int(songs.size() - stored.size() - (skipped_.size() - skippedBefore));
     for (const Song& song : stored)
         artistsFromTags_ += song.tags.artist.isEmpty() ? 0 : 1;
     next_ = i;
@@ -252,6 +274,23 @@ QList<FolderAdd::Song> FolderAdd::Store(const QList<Song>& songs)
     }
     for (const Song& song : stored)
         known_.insert(song.file);
+    return stored;
+}
+
+// A batch refused for one song's record (too long for the server's index,
+// say) goes in song by song, so that only that song is left out, named.
+QList<FolderAdd::Song> FolderAdd::Store_Each(const QList<Song>& songs)
+{
+    QList<Song> stored;
+    for (const Song& song : songs) {
+        try {
+            stored += Store({song});
+        } catch (const DbError& error) {
+            if (!Refused_For_Its_Record(error))
+                throw;
+            skipped_.append({song.file, QStringLiteral("the catalogue refused its record: %1").arg(error.message)});
+        }
+    }
     return stored;
 }
 

@@ -78,6 +78,7 @@ private:
     void Take_Listing();
     void Load_Known_Paths();
     QList<Song> Store(const QList<Song>& songs);
+    QList<Song> Store_Each(const QList<Song>& songs);
 
     QString folder_;
     bool withSubfolders_;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -161,3 +162,41 @@ TEST_P(FolderAddOnServer, ALostCommitSaysTheBatchMayHaveBeenAdded)
 
 INSTANTIATE_TEST_SUITE_P(, FolderAddSharing, Both_Engines, Engine_Name);
 INSTANTIATE_TEST_SUITE_P(, FolderAddOnServer, ::testing::Values(Engine::Server), Engine_Name);
+
+// A song so deep in folders that its path passes what a server's index row
+// holds (2,704 bytes), among others: the others go in, and that one is
+// stored or named with the reason. Random names, so the index cannot
+// compress the path below the limit.
+TEST_P(FolderAddSharing, ASongTheCatalogueRefusesLeavesTheRestOfItsBatchIn)
+{
+    Make_Songs(3);
+    QString deep = music;
+    QRandomGenerator random(29);
+    while (deep.size() < 3000) {
+        QString name;
+        for (int i = 0; i < 200; ++i)
+            name += QChar("0123456789abcdef"[random.bounded(16)]);
+        deep += '/' + name;
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QFile song(deep + "/Deep Song.wav");
+    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+    song.write(Make_Wav(0.05));
+    song.close();
+
+    FolderAdd add(music, true, catalogue.Name(), 2003);
+    add.Start();
+    Run_To_End(add);
+    EXPECT_EQ(add.Stopped(), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main WHERE PathFilename = '" + Song_Path(i) + "'"),
+                  QStringList{"1"});
+    if (add.Added() == 3) {
+        EXPECT_TRUE(add.Summary().contains("Deep Song.wav")) << add.Summary().toStdString();
+        EXPECT_TRUE(add.Summary().contains("refused its record")) << add.Summary().toStdString();
+        EXPECT_EQ(add.Already(), 0);
+    } else {
+        EXPECT_EQ(add.Added(), 4) << add.Summary().toStdString();
+    }
+    EXPECT_EQ(Records(), add.Added());
+}
