@@ -7,6 +7,7 @@
 #include <limits>
 #include <sys/socket.h>
 
+#include "store/server_hosts.h"
 #include "store/server_wait.h"
 #include "store/stored_text.h"
 
@@ -229,12 +230,55 @@ std::shared_ptr<PgConnection> PgConnection::Open_For_Copy(const QString& connect
     return connection;
 }
 
+// Each server of a list in turn, each given the whole limit for looking up
+// its name and for connecting: libpq's own walk of the list would share one
+// limit, and its lookup of a name waits on the name server without one.
 std::shared_ptr<PgConnection> PgConnection::Connect(const QString& connectionString, int answerLimitMs)
 {
+    const QList<Server_Host> hosts = Server_Hosts(connectionString);
+    if (hosts.size() == 1 && !Needs_Lookup(hosts[0].host))
+        return Connect_To(connectionString, answerLimitMs, {});
+    QStringList failures;
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        Server_Host host = hosts[i];
+        if (host.hostaddr.isEmpty() && Needs_Lookup(host.host)) {
+            ServerWait wait(std::min(answerLimitMs, Connect_Limit_Ms));
+            QString failure;
+            const std::optional<QByteArray> address = Look_Up_Within(host.host, wait, failure);
+            if (!address) {
+                failures << failure;
+                continue;
+            }
+            host.hostaddr = *address;
+        }
+        if (i == hosts.size() - 1)
+            return Connect_To(connectionString, answerLimitMs, host);
+        try {
+            std::shared_ptr<PgConnection> connection = Connect_To(connectionString, answerLimitMs, host);
+            if (PQstatus(connection->handle_) == CONNECTION_OK)
+                return connection;
+            failures << QString::fromUtf8(host.host) + ": " + Reason(PQerrorMessage(connection->handle_));
+        } catch (const DbError&) {
+            failures << QStringLiteral("%1 did not answer within %2 seconds.")
+                            .arg(QString::fromUtf8(host.host))
+                            .arg(std::min(answerLimitMs, Connect_Limit_Ms) / 1000);
+        }
+    }
+    throw DbError{ServerUnreachable, QStringLiteral("The catalogue server %1 cannot be reached: %2")
+                                         .arg(Shown_Catalogue(connectionString), failures.join(u' '))};
+}
+
+std::shared_ptr<PgConnection> PgConnection::Connect_To(const QString& connectionString, int answerLimitMs,
+                                                       const Server_Host& host)
+{
     const QByteArray conninfo = connectionString.toUtf8();
-    // Ours come first: what the string sets wins.
-    const char* keywords[] = {"fallback_application_name", "client_encoding", "dbname", nullptr};
-    const char* values[] = {"Brindle", "UTF8", conninfo.constData(), nullptr};
+    // Ours come first: what the string sets wins, but for the one server chosen of its list.
+    const char* keywords[] = {"fallback_application_name", "client_encoding", "dbname", "host", "hostaddr", "port",
+                              nullptr};
+    const char* values[] = {"Brindle",           "UTF8",
+                            conninfo.constData(), host.host.constData(),
+                            host.hostaddr.constData(), host.port.constData(),
+                            nullptr};
     std::shared_ptr<PgConnection> connection(
         new PgConnection(PQconnectStartParams(keywords, values, 1), connectionString, answerLimitMs));
     connection->Finish_Connecting(false);

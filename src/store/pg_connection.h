@@ -9,6 +9,7 @@
 struct pg_conn;
 struct pg_result;
 class ServerWait;
+struct Server_Host;
 
 // Throws DbError when a server catalogue's connection string holds a password
 // (WrongPassword: passwords come from libpq's own ~/.pgpass, service file or
@@ -89,6 +90,8 @@ private:
     // Connected or not: the caller reads the handle's status. Throws
     // ServerUnreachable when the server stays silent past the limit.
     static std::shared_ptr<PgConnection> Connect(const QString& connectionString, int answerLimitMs);
+    static std::shared_ptr<PgConnection> Connect_To(const QString& connectionString, int answerLimitMs,
+                                                    const Server_Host& host);
     void Finish_Connecting(bool again);
     pg_result* Round_Trip(const std::function<int()>& send);
     void Await_Result(ServerWait& wait);

@@ -165,3 +165,33 @@ TEST_F(CopyWaits, ACopyIntoANewFileKilledHalfWayLeavesNoFileOfThatName)
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         EXPECT_FALSE(QFile::exists(target + suffix)) << suffix;
 }
+
+// A list of servers whose first never answers, at its name's lookup or at
+// the connection: each is given the whole wait in turn, and the next one
+// serves the copy.
+TEST_F(CopyWaits, AServerListGoesOnPastAServerThatNeverAnswers)
+{
+    DeafServer deaf;
+    ASSERT_TRUE(deaf.Listening());
+    const QString source = server.New_Catalogue();
+    server.Run_Sql(source, "INSERT INTO main (title) VALUES ('Listed')");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", STALLED_LOOKUP);
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    const struct {
+        const char* what;
+        QString first;
+    } cases[] = {
+        {"a name whose lookup never answers", "catalogue.stalled.test"},
+        {"a server that never answers", deaf.Catalogue().section(' ', 0, 0).mid(5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString listed = source + " host=" + c.first + ',' + server.Folder();
+        const QString target = folder.file(QStringLiteral("listed.mdb"));
+        QFile::remove(target);
+        const Tool_Run run = Catalogue_Tool({"copy", "--wait=2", listed, target}, environment);
+        EXPECT_EQ(run.code, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.startsWith("Copied 1 record")) << run.output.toStdString();
+    }
+}
