@@ -57,6 +57,26 @@ struct Refused_Text {
     }
 };
 
+// " It refused the record ..." naming the `number`-th record of the source,
+// read again, for the target counts it only.
+QString Refused_Record_Named(const QString& source, qint64 number, Copy_Flags flags)
+{
+    QString title;
+    try {
+        qint64 counted = 0;
+        Open_Main_Transfer(source, true, flags.answer_limit_ms)->Read({}, [&](const Record& record) {
+            if (++counted == number)
+                title = Shown_Title(record);
+        });
+    } catch (const DbError&) {
+        return {};
+    }
+    constexpr int Shown = 60;
+    if (title.size() > Shown)
+        title = title.left(Shown) + QStringLiteral("… (%1 characters)").arg(title.size());
+    return QStringLiteral(" It refused the record \"%1\", number %2 in %3.").arg(title).arg(number).arg(Shown_Catalogue(source));
+}
+
 }  // namespace
 
 Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_Flags flags)
@@ -99,7 +119,10 @@ Copy_Outcome Copy_Catalogue(const QString& source, const QString& target, Copy_F
             return {4, QStringLiteral("%1\nThe copy of %2 from %3 to %4 may or may not be stored: look in %4 "
                                       "before copying again.")
                            .arg(error.message, Records(sent.Count()), from, to)};
-        return {1, error.message + "\nNothing was copied; " + to + " is as it was."};
+        const QString named = written && written->Refused_Record()
+                                  ? Refused_Record_Named(source, *written->Refused_Record(), flags)
+                                  : QString();
+        return {1, error.message + named + "\nNothing was copied; " + to + " is as it was."};
     }
 
     // Only the records written: others may have been added since the commit.

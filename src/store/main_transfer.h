@@ -41,6 +41,10 @@ public:
 
     // The catalogue as it may be shown: a server's without any password.
     virtual QString Name() const = 0;
+
+    // After a failed commit: the record the catalogue refused, counted from
+    // 1 in the order written, where the catalogue tells it.
+    virtual std::optional<qint64> Refused_Record() const { return std::nullopt; }
 };
 
 // Opens the catalogue `name` (see Is_Server_Catalogue) to be read, or to be

@@ -2,6 +2,7 @@
 
 #include <server_schema.h>
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cstring>
@@ -167,8 +168,16 @@ Main_Transfer::Id_Range Server_Main_Transfer::Commit()
     Send_Copy_Data();
     connection_->Put_Copy_End();
     const Result copied{connection_->Next_Result(), &PQclear};
-    if (PQresultStatus(copied.get()) != PGRES_COMMAND_OK)
-        Fail(QStringLiteral("Cannot write %1"), PQresultErrorMessage(copied.get()));
+    if (PQresultStatus(copied.get()) != PGRES_COMMAND_OK) {
+        // The server counts the records of the stream as its lines.
+        const char* context = PQresultErrorField(copied.get(), PG_DIAG_CONTEXT);
+        const QRegularExpressionMatch line =
+            QRegularExpression(QStringLiteral("COPY main, line (\\d+)")).match(QString::fromUtf8(context ? context : ""));
+        if (line.hasMatch())
+            refusedRecord_ = line.captured(1).toLongLong();
+        const char* primary = PQresultErrorField(copied.get(), PG_DIAG_MESSAGE_PRIMARY);
+        Fail(QStringLiteral("Cannot write %1"), primary && refusedRecord_ ? primary : PQresultErrorMessage(copied.get()));
+    }
     while (Result rest{connection_->Next_Result(), &PQclear}) {
     }
     const QByteArray after = lastHeld_ ? " WHERE id > " + QByteArray::number(*lastHeld_) : QByteArray();

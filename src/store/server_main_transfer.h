@@ -19,6 +19,7 @@ public:
     void Write(const Record& record) override;
     Id_Range Commit() override;
     QString Name() const override { return connection_->FileName(); }
+    std::optional<qint64> Refused_Record() const override { return refusedRecord_; }
 
 private:
     using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -33,4 +34,5 @@ private:
     std::shared_ptr<PgConnection> connection_;
     QByteArray copy_;  // rows not yet sent
     std::optional<qint64> lastHeld_;  // main's last ID when the write began
+    std::optional<qint64> refusedRecord_;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -379,4 +380,27 @@ TEST_F(CatalogueCopyTest, TextAServerCannotHoldIsNamedAndConvertedOnlyWhenAsked)
     EXPECT_EQ(converted.code, 0) << converted.output.toStdString();
     EXPECT_EQ(server.Query_Sql(database, "SELECT title || '|' || coalesce(comments, '') FROM main ORDER BY id"),
               (QStringList{QString::fromUtf8("Café “Noir”|"), "Plain|beforeafter", "Fine|"}));
+}
+
+// A title longer than a server's index row holds (2,704 bytes; random, so
+// that it does not compress): the copy names that record by its title, not
+// by its line in the server's stream. A file holds it.
+TEST_F(CatalogueCopyTest, ARecordTheServerRefusesIsNamedByItsTitle)
+{
+    QByteArray title = "Endless ";
+    QRandomGenerator random(8);
+    while (title.size() < 3000)
+        title += "0123456789abcdef"[random.bounded(16)];
+    const QString source = Source_File({Song("Short"), Song(title), Song("After")});
+    const QString database = server.New_Catalogue();
+    const Tool_Run refused = Catalogue_Tool({"copy", source, database});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.output.contains("It refused the record \"" + title.left(60) + "… (3000 characters)\", number 2 in"))
+        << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains("line 2")) << refused.output.toStdString();
+    EXPECT_EQ(server.Query_Sql(database, "SELECT count(*) FROM main"), QStringList{"0"});
+
+    const QString file = folder.file(QStringLiteral("long.mdb"));
+    EXPECT_EQ(Catalogue_Tool({"copy", source, file}).code, 0);
+    EXPECT_EQ(Query_Sql(file, "SELECT length(Title) FROM Main ORDER BY ID"), (QStringList{"5", "3000", "5"}));
 }
