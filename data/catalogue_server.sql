@@ -23,10 +23,13 @@ CREATE TABLE Main (
 
 -- Under "C", lower() folds the ASCII letters only and text compares byte by
 -- byte: the order of the file's NOCASE titles.
-CREATE INDEX Title ON Main (lower(Title), ID);
+-- An index row holds at most 2,704 bytes: the key is the title's first 600
+-- letters (up to 2,400 bytes), so a title of any length can be stored, and
+-- titles alike in those letters go in the order of their IDs.
+CREATE INDEX Title ON Main (left(lower(Title), 600), ID);
 
 -- A song's records by its file, so a rename finds the records to follow it.
-CREATE INDEX PathFilename ON Main (PathFilename);
+CREATE INDEX PathFilename ON Main (left(PathFilename, 600));
 
 -- The three-letter pieces of every title (pg_trgm), so a find of a title
 -- holding a text reads only the titles that have all its pieces. A server
@@ -83,8 +86,8 @@ CREATE TRIGGER MainCountDelete AFTER DELETE ON Main REFERENCING OLD TABLE AS rem
 -- The records still without an artist or a year (none, or only blanks), in
 -- the record order, and how many they are, so the operator reaches them at
 -- once. The conditions here and in the program are the same text.
-CREATE INDEX NoArtist ON Main (lower(Title), ID) WHERE Artist IS NULL OR trim(Artist) = '';
-CREATE INDEX NoYear ON Main (lower(Title), ID) WHERE Year IS NULL OR trim(Year) = '';
+CREATE INDEX NoArtist ON Main (left(lower(Title), 600), ID) WHERE Artist IS NULL OR trim(Artist) = '';
+CREATE INDEX NoYear ON Main (left(lower(Title), 600), ID) WHERE Year IS NULL OR trim(Year) = '';
 CREATE TABLE MainMissing (Slot integer PRIMARY KEY DEFAULT 0, Artists bigint NOT NULL, Years bigint NOT NULL);
 INSERT INTO MainMissing SELECT 0, count(*) FILTER (WHERE Artist IS NULL OR trim(Artist) = ''),
                                count(*) FILTER (WHERE Year IS NULL OR trim(Year) = '') FROM Main;

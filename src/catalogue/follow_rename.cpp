@@ -29,7 +29,8 @@ FollowResult Follow_Rename(const QString& catalogueFile, const RenamedFile& rena
         DbConnection& connection = database->Connection();
         // Looked up first, so a rename of a file no record names never waits
         // on another program's write.
-        named = connection.Prepare(QStringLiteral("SELECT 1 FROM Main WHERE PathFilename = ?1 LIMIT 1"))
+        named = connection.Prepare(QStringLiteral("SELECT 1 FROM Main WHERE %1 LIMIT 1")
+                                       .arg(connection.Path_Is(QStringLiteral("?1"))))
                     .Bind(1, rename.oldFile)
                     .Step();
         if (!named)
@@ -47,7 +48,7 @@ FollowResult Follow_Rename(const QString& catalogueFile, const RenamedFile& rena
         }
         values << rename.oldFile;
         // One statement: one transaction.
-        sql += QStringLiteral(" WHERE PathFilename = ?%1 RETURNING ID").arg(values.size());
+        sql += QStringLiteral(" WHERE %1 RETURNING ID").arg(connection.Path_Is(QStringLiteral("?%1").arg(values.size())));
         auto update = connection.Prepare(sql);
         for (int i = 0; i < values.size(); ++i)
             update.Bind(i + 1, values[i]);

@@ -83,9 +83,17 @@ public:
     virtual ChangeStamp Changes() = 0;
 
     // The record order's key of the field Title, and of a title bound at a
-    // place ("?1"): both compare as the file's NOCASE titles do.
+    // place ("?1"): both compare as the file's NOCASE titles do (on a
+    // server, by their first letters only: see Key_Less).
     virtual QString Title_Key() const = 0;
     virtual QString Title_Key_Of(const QString& place) const = 0;
+    // Whether PathFilename is the path at `place`, or lies from the one at
+    // `from` up to the one at `below`, in a form the path index serves.
+    virtual QString Path_Is(const QString& place) const { return "PathFilename = " + place; }
+    virtual QString Path_Within(const QString& from, const QString& below) const
+    {
+        return QStringLiteral("PathFilename >= %1 AND PathFilename < %2").arg(from, below);
+    }
     // Whether Title begins with the text at `place`, or matches the LIKE
     // pattern there (escaped by '\'), ASCII letters matching either case.
     virtual QString Title_Begins_With(const QString& place) const = 0;

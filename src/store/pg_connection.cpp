@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cstring>
 #include <limits>
 #include <sys/socket.h>
@@ -22,6 +23,9 @@ constexpr const char* Session_Rules =
     "SET standard_conforming_strings = on; SET extra_float_digits = 3; SET client_encoding = 'UTF8'";
 // How much longer than the program the server goes on with a command.
 constexpr int Server_Outlives_Ms = 1000;
+// The letters of a title or path that the indexes hold (up to 2,400 bytes of
+// UTF-8: an index row holds some 2,700).
+constexpr int Key_Letters = 600;
 // The longest wait for a connection to be made, however long a request may wait.
 constexpr int Connect_Limit_Ms = 10000;
 
@@ -149,6 +153,21 @@ bool Password_Refused(const QString& reason)
         || reason.contains(QLatin1String("no password supplied"));
 }
 
+// The first `letters` characters of UTF-8 text, as the server's left()
+// takes them; all when 0.
+QByteArray First_Letters(const QByteArray& text, int letters)
+{
+    if (letters == 0)
+        return text;
+    int seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool starts = (uchar(text[i]) & 0xC0) != 0x80;
+        if (starts && seen++ == letters)
+            return text.left(i);
+    }
+    return text;
+}
+
 QByteArray Ascii_Lower(const QVariant& title)
 {
     QByteArray bytes = Text_Bytes(title);
@@ -198,6 +217,7 @@ std::shared_ptr<PgConnection> PgConnection::Open(const QString& connectionString
         connection->Unreachable(reason);
     }
     connection->Start_Session();
+    connection->titleKeyLetters_ = connection->Title_Index_Letters();
 
     int fields = 0;
     const QList<Field> all = connection->Main_Fields();
@@ -518,24 +538,49 @@ ChangeStamp PgConnection::Changes()
 
 // Title is a "C" field: lower() folds the ASCII letters only, and the bytes
 // compare as SQLite's NOCASE compares them.
+// An index row holds some 2,700 bytes: a catalogue made now orders by the
+// title's first letters, as its title index holds them; an earlier one by
+// the whole title.
 QString PgConnection::Title_Key() const
 {
-    return QStringLiteral("lower(Title)");
+    return titleKeyLetters_ ? QStringLiteral("left(lower(Title), %1)").arg(titleKeyLetters_)
+                            : QStringLiteral("lower(Title)");
 }
 
 QString PgConnection::Title_Key_Of(const QString& place) const
 {
+    return titleKeyLetters_ ? QStringLiteral("left(%1, %2)").arg(Lowered(place)).arg(titleKeyLetters_)
+                            : Lowered(place);
+}
+
+QString PgConnection::Lowered(const QString& place)
+{
     return QStringLiteral("lower(%1 COLLATE \"C\")").arg(place);
+}
+
+// The path index holds the first letters of each path: a path that agrees
+// in them is one the index finds, the rest of it compared in the table.
+QString PgConnection::Path_Is(const QString& place) const
+{
+    return QStringLiteral("left(PathFilename, %2) = left(%1, %2) AND PathFilename = %1").arg(place).arg(Key_Letters);
+}
+
+QString PgConnection::Path_Within(const QString& from, const QString& below) const
+{
+    return QStringLiteral("left(PathFilename, %3) >= left(%1, %3) AND left(PathFilename, %3) <= left(%2, %3) "
+                          "AND PathFilename >= %1 AND PathFilename < %2")
+        .arg(from, below)
+        .arg(Key_Letters);
 }
 
 QString PgConnection::Title_Begins_With(const QString& place) const
 {
-    return QStringLiteral("substr(lower(Title), 1, length(%1)) = %2").arg(place, Title_Key_Of(place));
+    return QStringLiteral("substr(lower(Title), 1, length(%1)) = %2").arg(place, Lowered(place));
 }
 
 QString PgConnection::Title_Like(const QString& place) const
 {
-    return QStringLiteral("lower(Title) LIKE %1 ESCAPE '\\'").arg(Title_Key_Of(place));
+    return QStringLiteral("lower(Title) LIKE %1 ESCAPE '\\'").arg(Lowered(place));
 }
 
 QString PgConnection::Same_Value(const QString& field, const QString& place) const
@@ -545,7 +590,8 @@ QString PgConnection::Same_Value(const QString& field, const QString& place) con
 
 bool PgConnection::Key_Less(const RecordKey& a, const RecordKey& b)
 {
-    const int order = std::strcmp(Ascii_Lower(a.title).constData(), Ascii_Lower(b.title).constData());
+    const int order = std::strcmp(First_Letters(Ascii_Lower(a.title), titleKeyLetters_).constData(),
+                                  First_Letters(Ascii_Lower(b.title), titleKeyLetters_).constData());
     return order != 0 ? order < 0 : a.id.toLongLong() < b.id.toLongLong();
 }
 
@@ -554,8 +600,9 @@ bool PgConnection::Key_Less(const RecordKey& a, const RecordKey& b)
 QString PgConnection::Every_Nth_Key() const
 {
     return QStringLiteral(
-        "SELECT Title, ID FROM (SELECT Title, ID, row_number() OVER (ORDER BY lower(Title), ID) AS place FROM Main) "
-        "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place");
+        "SELECT Title, ID FROM (SELECT Title, ID, row_number() OVER (ORDER BY %1, ID) AS place FROM Main) "
+        "AS numbered WHERE (place - 1) % ?1 = 0 ORDER BY place")
+        .arg(Title_Key());
 }
 
 // One writing transaction at a time, as on a file: what it reads, say
@@ -718,6 +765,19 @@ std::optional<QString> PgConnection::Main_Index(const QString& name)
     if (!statement.Step())
         return std::nullopt;
     return statement.Column(0).toString();
+}
+
+// The letters of the title that the title index holds; 0 for the whole title.
+int PgConnection::Title_Index_Letters()
+{
+    auto index = Prepare(QStringLiteral(
+        "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'main' "
+        "AND indexname = 'title'"));
+    if (!index.Step())
+        return 0;
+    const QRegularExpressionMatch letters =
+        QRegularExpression(QStringLiteral("left\"?\\(lower\\(title\\), (\\d+)\\)")).match(index.Column(0).toString());
+    return letters.hasMatch() ? letters.captured(1).toInt() : 0;
 }
 
 bool PgConnection::Count_Kept()

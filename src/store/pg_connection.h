@@ -41,6 +41,8 @@ public:
 
     QString Title_Key() const override;
     QString Title_Key_Of(const QString& place) const override;
+    QString Path_Is(const QString& place) const override;
+    QString Path_Within(const QString& from, const QString& below) const override;
     QString Title_Begins_With(const QString& place) const override;
     QString Title_Like(const QString& place) const override;
     QString Same_Value(const QString& field, const QString& place) const override;
@@ -98,6 +100,8 @@ private:
     [[noreturn]] void Give_Up(int limitMs);
     void Be_Connected();
     void Start_Session();
+    int Title_Index_Letters();
+    static QString Lowered(const QString& place);
     void Run(const char* sql);
     [[noreturn]] void Fail(pg_result* result, const QString& doing);
     [[noreturn]] void Unreachable(const QString& reason) const;
@@ -109,6 +113,7 @@ private:
     long long othersChanges_ = 0;
     long long ownChanges_ = 0;
     long long commandsSent_ = 0;
+    int titleKeyLetters_ = 0;  // the title's letters the order compares; 0: all (an earlier catalogue)
     bool inTransaction_ = false;
     bool ownSnapshot_ = false;
 };

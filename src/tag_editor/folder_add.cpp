@@ -138,8 +138,9 @@ void FolderAdd::Load_Known_Paths()
 {
     const QString from = In_Folder(folder_, {});
     const QString below = from.chopped(1) + QChar(u'/' + 1);
-    auto statement = database_->Connection().Prepare(
-        QStringLiteral("SELECT PathFilename FROM Main WHERE PathFilename >= ?1 AND PathFilename < ?2"));
+    DbConnection& connection = database_->Connection();
+    auto statement = connection.Prepare(QStringLiteral("SELECT PathFilename FROM Main WHERE %1")
+                                            .arg(connection.Path_Within(QStringLiteral("?1"), QStringLiteral("?2"))));
     statement.Bind(1, from).Bind(2, below);
     while (statement.Step())
         known_.insert(statement.Column(0).toString());
@@ -240,7 +241,8 @@ QList<FolderAdd::Song> FolderAdd::Store(const QList<Song>& songs)
     QList<Song> stored;
     try {
         for (const Song& song : songs) {
-            auto named = connection.Prepare(QStringLiteral("SELECT 1 FROM Main WHERE PathFilename = ?1 LIMIT 1"));
+            auto named = connection.Prepare(
+                QStringLiteral("SELECT 1 FROM Main WHERE %1 LIMIT 1").arg(connection.Path_Is(QStringLiteral("?1"))));
             if (named.Bind(1, song.file).Step()) {
                 known_.insert(song.file);
                 continue;

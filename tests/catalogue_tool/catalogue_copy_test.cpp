@@ -383,9 +383,10 @@ TEST_F(CatalogueCopyTest, TextAServerCannotHoldIsNamedAndConvertedOnlyWhenAsked)
 }
 
 // A title longer than a server's index row holds (2,704 bytes; random, so
-// that it does not compress): the copy names that record by its title, not
-// by its line in the server's stream. A file holds it.
-TEST_F(CatalogueCopyTest, ARecordTheServerRefusesIsNamedByItsTitle)
+// that it does not compress) is copied whole; a record the server refuses
+// (an administrator's rule) is named by its title, not by its line in the
+// server's stream.
+TEST_F(CatalogueCopyTest, AnyTitleIsCopiedAndARefusedRecordIsNamedByItsTitle)
 {
     QByteArray title = "Endless ";
     QRandomGenerator random(8);
@@ -393,14 +394,18 @@ TEST_F(CatalogueCopyTest, ARecordTheServerRefusesIsNamedByItsTitle)
         title += "0123456789abcdef"[random.bounded(16)];
     const QString source = Source_File({Song("Short"), Song(title), Song("After")});
     const QString database = server.New_Catalogue();
-    const Tool_Run refused = Catalogue_Tool({"copy", source, database});
+    const Tool_Run copied = Catalogue_Tool({"copy", source, database});
+    EXPECT_EQ(copied.code, 0) << copied.output.toStdString();
+    EXPECT_EQ(server.Query_Sql(database, "SELECT length(title) FROM main ORDER BY id"),
+              (QStringList{"5", "3000", "5"}));
+
+    const QString ruled = server.New_Catalogue();
+    server.Run_Sql(ruled, "ALTER TABLE main ADD CONSTRAINT titles_short CHECK (length(title) < 100)");
+    const Tool_Run refused = Catalogue_Tool({"copy", source, ruled});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.output.contains("It refused the record \"" + title.left(60) + "… (3000 characters)\", number 2 in"))
         << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains("titles_short")) << refused.output.toStdString();
     EXPECT_FALSE(refused.output.contains("line 2")) << refused.output.toStdString();
-    EXPECT_EQ(server.Query_Sql(database, "SELECT count(*) FROM main"), QStringList{"0"});
-
-    const QString file = folder.file(QStringLiteral("long.mdb"));
-    EXPECT_EQ(Catalogue_Tool({"copy", source, file}).code, 0);
-    EXPECT_EQ(Query_Sql(file, "SELECT length(Title) FROM Main ORDER BY ID"), (QStringList{"5", "3000", "5"}));
+    EXPECT_EQ(server.Query_Sql(ruled, "SELECT count(*) FROM main"), QStringList{"0"});
 }

@@ -164,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(, FolderAddSharing, Both_Engines, Engine_Name);
 INSTANTIATE_TEST_SUITE_P(, FolderAddOnServer, ::testing::Values(Engine::Server), Engine_Name);
 
 // A song so deep in folders that its path passes what a server's index row
-// holds (2,704 bytes), among others: the others go in, and that one is
-// stored or named with the reason. Random names, so the index cannot
-// compress the path below the limit.
-TEST_P(FolderAddSharing, ASongTheCatalogueRefusesLeavesTheRestOfItsBatchIn)
+// holds (2,704 bytes; random names, so that it does not compress), and a song
+// whose record the catalogue refuses (an administrator's rule): the first is
+// stored as a file stores it, the second named, and the rest of the batch goes in.
+TEST_P(FolderAddSharing, OnlyASongTheCatalogueRefusesIsLeftOutOfItsBatch)
 {
     Make_Songs(3);
     QString deep = music;
@@ -179,24 +179,27 @@ TEST_P(FolderAddSharing, ASongTheCatalogueRefusesLeavesTheRestOfItsBatchIn)
         deep += '/' + name;
     }
     ASSERT_TRUE(QDir().mkpath(deep));
-    QFile song(deep + "/Deep Song.wav");
-    ASSERT_TRUE(song.open(QIODevice::WriteOnly));
-    song.write(Make_Wav(0.05));
-    song.close();
+    for (const QString& path : {deep + "/Deep Song.wav", music + "/Refused Song.wav"}) {
+        QFile song(path);
+        ASSERT_TRUE(song.open(QIODevice::WriteOnly));
+        song.write(Make_Wav(0.05));
+    }
+    catalogue.Run_Sql(GetParam() == Engine::File
+                          ? "CREATE TRIGGER NoRefused BEFORE INSERT ON Main WHEN new.Title LIKE 'Refused%' "
+                            "BEGIN SELECT RAISE(ABORT, 'no such songs here'); END"
+                          : "ALTER TABLE Main ADD CONSTRAINT no_such_songs_here CHECK (Title NOT LIKE 'Refused%')");
 
     FolderAdd add(music, true, catalogue.Name(), 2003);
     add.Start();
     Run_To_End(add);
     EXPECT_EQ(add.Stopped(), "");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main WHERE PathFilename = '" + Song_Path(i) + "'"),
-                  QStringList{"1"});
-    if (add.Added() == 3) {
-        EXPECT_TRUE(add.Summary().contains("Deep Song.wav")) << add.Summary().toStdString();
-        EXPECT_TRUE(add.Summary().contains("refused its record")) << add.Summary().toStdString();
-        EXPECT_EQ(add.Already(), 0);
-    } else {
-        EXPECT_EQ(add.Added(), 4) << add.Summary().toStdString();
-    }
-    EXPECT_EQ(Records(), add.Added());
+    EXPECT_EQ(add.Added(), 4) << add.Summary().toStdString();
+    EXPECT_EQ(add.Already(), 0);
+    EXPECT_EQ(Records(), 4);
+    EXPECT_EQ(catalogue.Query_Sql("SELECT count(*) FROM Main WHERE PathFilename = '" + deep + "/Deep Song.wav'"),
+              QStringList{"1"});
+    EXPECT_TRUE(add.Summary().contains("Refused Song.wav: the catalogue refused its record"))
+        << add.Summary().toStdString();
+    EXPECT_TRUE(add.Summary().contains("no_such_songs_here") || add.Summary().contains("no such songs here"))
+        << add.Summary().toStdString();
 }
