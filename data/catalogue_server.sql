@@ -51,16 +51,13 @@ CREATE TABLE MainCount (Slot integer PRIMARY KEY DEFAULT 0, Records bigint NOT N
 INSERT INTO MainCount SELECT 0, count(*) FROM Main;
 
 CREATE FUNCTION MainCountChange(change bigint) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    free integer;
 BEGIN
     IF change = 0 THEN
         RETURN;
     END IF;
-    SELECT Slot INTO free FROM MainCount LIMIT 1 FOR UPDATE SKIP LOCKED;
-    IF FOUND THEN
-        UPDATE MainCount SET Records = Records + change WHERE Slot = free;
-    ELSE
+    UPDATE MainCount SET Records = Records + change
+        WHERE Slot = (SELECT Slot FROM MainCount LIMIT 1 FOR UPDATE SKIP LOCKED);
+    IF NOT FOUND THEN
         -- No other live session has this process number.
         INSERT INTO MainCount VALUES (pg_backend_pid(), change)
             ON CONFLICT (Slot) DO UPDATE SET Records = MainCount.Records + excluded.Records;
@@ -94,13 +91,10 @@ INSERT INTO MainMissing SELECT 0, count(*) FILTER (WHERE Artist IS NULL OR trim(
 
 -- Spread over rows as MainCount is.
 CREATE FUNCTION MainMissingChange(artists_change bigint, years_change bigint) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-    free integer;
 BEGIN
-    SELECT Slot INTO free FROM MainMissing LIMIT 1 FOR UPDATE SKIP LOCKED;
-    IF FOUND THEN
-        UPDATE MainMissing SET Artists = Artists + artists_change, Years = Years + years_change WHERE Slot = free;
-    ELSE
+    UPDATE MainMissing SET Artists = Artists + artists_change, Years = Years + years_change
+        WHERE Slot = (SELECT Slot FROM MainMissing LIMIT 1 FOR UPDATE SKIP LOCKED);
+    IF NOT FOUND THEN
         INSERT INTO MainMissing VALUES (pg_backend_pid(), artists_change, years_change)
             ON CONFLICT (Slot) DO UPDATE SET Artists = MainMissing.Artists + excluded.Artists,
                                              Years = MainMissing.Years + excluded.Years;
