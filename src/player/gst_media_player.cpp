@@ -1,5 +1,7 @@
 #include "player/gst_media_player.h"
 
+#include "player/tag_bounds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -18,10 +20,16 @@ constexpr int Playing_Tick_Ms = 100;
 // The length as the file's own headers give it; 0 when they give none.
 double Tag_Duration(const QString& path)
 {
-    const TagLib::FileRef file(QFile::encodeName(path).constData());
-    if (file.isNull() || !file.audioProperties())
+    if (!Tags_Within_Bounds(path))
         return 0;
-    return file.audioProperties()->lengthInMilliseconds() / 1000.0;
+    try {
+        const TagLib::FileRef file(QFile::encodeName(path).constData());
+        if (file.isNull() || !file.audioProperties())
+            return 0;
+        return file.audioProperties()->lengthInMilliseconds() / 1000.0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "store/db_engine.h"
 #include "store/recordset.h"
 #include "catalogue/song_record.h"
+#include "player/tag_bounds.h"
 #include "common/numeric_text.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/sound_files.h"
@@ -50,18 +51,24 @@ SongFile Read_Song_File(const QString& file, int currentYear)
         return {0, QStringLiteral("it is not there any more"), {}};
     if (!info.isReadable())
         return {0, QStringLiteral("it may not be read (no permission)"), {}};
-    // TagLib would open the file for writing too, where it may.
-    TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
-    const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
-    if (!stream.isOpen() || ref.isNull())
-        return {0, QStringLiteral("it is not a sound file that can be read"), {}};
-    const TagLib::AudioProperties* properties = ref.audioProperties();
-    // TagLib takes any file named like a sound file; one without sound has no rate.
-    if (!properties || properties->sampleRate() <= 0)
-        return {0, QStringLiteral("it is not a sound file"), {}};
-    if (properties->lengthInMilliseconds() <= 0)
-        return {0, QStringLiteral("its header gives no length"), {}};
-    return {properties->lengthInMilliseconds() / 1000.0, {}, Song_Tags(*ref.file(), currentYear)};
+    if (!Tags_Within_Bounds(file))
+        return {0, Tags_Too_Large_Reason(), {}};
+    try {
+        // TagLib would open the file for writing too, where it may.
+        TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
+        const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
+        if (!stream.isOpen() || ref.isNull())
+            return {0, QStringLiteral("it is not a sound file that can be read"), {}};
+        const TagLib::AudioProperties* properties = ref.audioProperties();
+        // TagLib takes any file named like a sound file; one without sound has no rate.
+        if (!properties || properties->sampleRate() <= 0)
+            return {0, QStringLiteral("it is not a sound file"), {}};
+        if (properties->lengthInMilliseconds() <= 0)
+            return {0, QStringLiteral("its header gives no length"), {}};
+        return {properties->lengthInMilliseconds() / 1000.0, {}, Song_Tags(*ref.file(), currentYear)};
+    } catch (const std::bad_alloc&) {
+        return {0, Tags_Too_Large_Reason(), {}};
+    }
 }
 
 QString Marks_Misfit(const MarkedName& name, double seconds)
