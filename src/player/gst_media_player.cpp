@@ -9,6 +9,9 @@
 #include <gst/gst.h>
 #include <taglib/fileref.h>
 
+#include <future>
+#include <thread>
+
 namespace {
 
 // playbin's flags: sound only, so a video file plays its sound and opens no window.
@@ -16,6 +19,9 @@ constexpr int Play_Audio = 0x02;
 constexpr int Play_Soft_Volume = 0x10;
 
 constexpr int Playing_Tick_Ms = 100;
+
+// Closing a file takes a few milliseconds; far longer, its read is held.
+constexpr auto Close_Wait = std::chrono::milliseconds(50);
 
 // The length as the file's own headers give it; 0 when they give none.
 double Tag_Duration(const QString& path)
@@ -38,14 +44,40 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
     : MediaPlayer(parent)
 {
     gst_init(nullptr, nullptr);
-    playbin_ = gst_element_factory_make("playbin", nullptr);
-    if (!playbin_)
-        return;
-    gst_object_ref_sink(playbin_);
-    g_object_set(playbin_, "flags", Play_Audio | Play_Soft_Volume, nullptr);
+    playbin_ = Make_Playbin();
+    playingTicks_.setInterval(Playing_Tick_Ms);
+    connect(&playingTicks_, &QTimer::timeout, this, &MediaPlayer::Changed);
+}
 
-    // Messages come on GStreamer's threads; they are read on ours.
-    GstBus* bus = gst_element_get_bus(playbin_);
+GstElement* GstMediaPlayer::Make_Playbin()
+{
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return nullptr;
+    gst_object_ref_sink(playbin);
+    g_object_set(playbin, "flags", Play_Audio | Play_Soft_Volume, nullptr);
+    Wire(playbin);
+    // A file of a single MPEG frame is too short for its type to be found:
+    // on a second try its name tells the type.
+    g_signal_connect(playbin, "element-setup",
+                     G_CALLBACK(+[](GstElement*, GstElement* element, gpointer data) {
+                         auto* self = static_cast<GstMediaPlayer*>(data);
+                         GstElementFactory* factory = gst_element_get_factory(element);
+                         if (!self->forceMpegAudio_ || !factory
+                             || g_strcmp0(GST_OBJECT_NAME(factory), "typefind") != 0)
+                             return;
+                         GstCaps* mpeg = gst_caps_from_string("audio/mpeg, mpegversion=(int)1");
+                         g_object_set(element, "force-caps", mpeg, nullptr);
+                         gst_caps_unref(mpeg);
+                     }),
+                     this);
+    return playbin;
+}
+
+// Messages come on GStreamer's threads; they are read on ours.
+void GstMediaPlayer::Wire(GstElement* playbin)
+{
+    GstBus* bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(
         bus,
         [](GstBus*, GstMessage* message, gpointer data) {
@@ -60,34 +92,23 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
         },
         this, nullptr);
     gst_object_unref(bus);
+}
 
-    // A file of a single MPEG frame is too short for its type to be found:
-    // on a second try its name tells the type.
-    g_signal_connect(playbin_, "element-setup",
-                     G_CALLBACK(+[](GstElement*, GstElement* element, gpointer data) {
-                         auto* self = static_cast<GstMediaPlayer*>(data);
-                         GstElementFactory* factory = gst_element_get_factory(element);
-                         if (!self->forceMpegAudio_ || !factory
-                             || g_strcmp0(GST_OBJECT_NAME(factory), "typefind") != 0)
-                             return;
-                         GstCaps* mpeg = gst_caps_from_string("audio/mpeg, mpegversion=(int)1");
-                         g_object_set(element, "force-caps", mpeg, nullptr);
-                         gst_caps_unref(mpeg);
-                     }),
-                     this);
-
-    playingTicks_.setInterval(Playing_Tick_Ms);
-    connect(&playingTicks_, &QTimer::timeout, this, &MediaPlayer::Changed);
+void GstMediaPlayer::Unwire(GstElement* playbin)
+{
+    GstBus* bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
 }
 
 GstMediaPlayer::~GstMediaPlayer()
 {
+    Let_Go_Of_Tag_Read();
     if (!playbin_)
         return;
     Close_File();
-    GstBus* bus = gst_element_get_bus(playbin_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    Unwire(playbin_);
+    g_signal_handlers_disconnect_by_data(playbin_, this);
     gst_object_unref(playbin_);
 }
 
@@ -115,7 +136,7 @@ void GstMediaPlayer::Open(const QString& fileName)
     if (!playbin_)
         return Refuse(tr("GStreamer's playbin is not installed"));
 
-    tagDuration_ = Tag_Duration(file.absoluteFilePath());
+    Read_Tag_Duration(file.absoluteFilePath());
     gchar* uri = gst_filename_to_uri(QFile::encodeName(file.absoluteFilePath()).constData(), nullptr);
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
@@ -123,9 +144,49 @@ void GstMediaPlayer::Open(const QString& fileName)
     emit Changed();
 }
 
+// On a thread of its own: a share that stops answering holds that thread, not
+// the window's. The file is ready once both this and the pipeline are.
+void GstMediaPlayer::Read_Tag_Duration(const QString& path)
+{
+    Let_Go_Of_Tag_Read();
+    tagRead_ = std::make_shared<TagRead>();
+    tagRead_->owner = this;
+    std::thread([read = tagRead_, path] {
+        const double seconds = Tag_Duration(path);
+        const std::lock_guard lock(read->lock);
+        if (read->owner)
+            QMetaObject::invokeMethod(
+                read->owner,
+                [self = read->owner, read, seconds] {
+                    if (self->tagRead_ != read)
+                        return;
+                    self->tagDuration_ = seconds;
+                    self->tagRead_.reset();
+                    self->Ready_When_Both_Are();
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void GstMediaPlayer::Let_Go_Of_Tag_Read()
+{
+    if (!tagRead_)
+        return;
+    const std::lock_guard lock(tagRead_->lock);
+    tagRead_->owner = nullptr;
+    tagRead_.reset();
+}
+
+void GstMediaPlayer::Ready_When_Both_Are()
+{
+    if (stage_ == Stage::Loading && prerolled_ && !tagRead_)
+        Set_Stage(Stage::Ready);
+}
+
 void GstMediaPlayer::Load()
 {
     const int load = ++loads_;
+    prerolled_ = false;
     if (gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE)
         return;
     Drain_Bus();  // its error says why, or starts another try
@@ -174,10 +235,14 @@ QString GstMediaPlayer::FileName() const
     return fileName_;
 }
 
+// While a file loads, its pipeline is not asked: a streaming thread held in a
+// read could hold the answer.
 double GstMediaPlayer::CurrentPosition() const
 {
     if (stage_ == Stage::None)
         return 0;
+    if (stage_ == Stage::Loading)
+        return lastPosition_ / double(GST_SECOND);
     gint64 position = 0;
     if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0)
         lastPosition_ = position;
@@ -188,6 +253,8 @@ double GstMediaPlayer::Duration() const
 {
     if (stage_ == Stage::None)
         return 0;
+    if (stage_ == Stage::Loading)
+        return tagDuration_;
     // Some formats (MPEG layer II) get a length from the backend only once they have played.
     if (knownDuration_ <= 0) {
         gint64 duration = 0;
@@ -290,11 +357,27 @@ GstMessage* GstMediaPlayer::Take_Message()
     return message;
 }
 
-// Going to NULL closes the file before it returns; its messages not yet
-// handled go with it.
+// Going to NULL closes the file; its messages not yet handled go with it. A
+// streaming thread held in a read by a share that stopped answering holds that
+// change as long as the share: after a short wait the playbin is left to end
+// on its own, and a fresh one takes its place.
 void GstMediaPlayer::Close_File()
 {
-    gst_element_set_state(playbin_, GST_STATE_NULL);
+    Unwire(playbin_);
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([playbin = GST_ELEMENT(gst_object_ref(playbin_)), closed] {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(Close_Wait) == std::future_status::ready) {
+        Wire(playbin_);
+    } else {
+        g_signal_handlers_disconnect_by_data(playbin_, this);
+        gst_object_unref(playbin_);
+        playbin_ = Make_Playbin();
+    }
     const std::lock_guard lock(messagesLock_);
     for (GstMessage* message : messages_)
         gst_message_unref(message);
@@ -318,8 +401,9 @@ void GstMediaPlayer::Handle(GstMessage* message)
         if (stage_ == Stage::Loading) {
             gint audioStreams = 0;
             g_object_get(playbin_, "n-audio", &audioStreams, nullptr);
-            if (audioStreams > 0)
-                Set_Stage(Stage::Ready);
+            prerolled_ = audioStreams > 0;
+            if (prerolled_)
+                Ready_When_Both_Are();
             else
                 Refuse(tr("not a sound file this player can play"));
         }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 typedef struct _GstElement GstElement;
@@ -38,6 +39,12 @@ public:
 private:
     enum class Stage { None, Loading, Ready };
 
+    GstElement* Make_Playbin();
+    void Wire(GstElement* playbin);
+    void Unwire(GstElement* playbin);
+    void Read_Tag_Duration(const QString& path);
+    void Let_Go_Of_Tag_Read();
+    void Ready_When_Both_Are();
     void Load();
     bool Try_As_Mpeg_Audio(const GError* error);
     static QString Reason(const GError* error);
@@ -69,6 +76,14 @@ private:
     int playState_ = Stopped;
     bool atEnd_ = false;
     double tagDuration_ = 0;
+    // The tag's length being read, shared with its thread, which may outlive
+    // the player; none once it is read.
+    struct TagRead {
+        std::mutex lock;
+        GstMediaPlayer* owner = nullptr;  // none once let go
+    };
+    std::shared_ptr<TagRead> tagRead_;
+    bool prerolled_ = false;
     mutable qint64 lastPosition_ = 0;   // ns, for when the pipeline cannot say
     mutable qint64 knownDuration_ = 0;  // ns, the backend's once it has one
 };

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -34,6 +35,9 @@
 namespace {
 
 constexpr auto Placeholder = "exp.wav";
+
+// A load takes milliseconds; one this long waits on a share.
+constexpr qint64 Held_Load_Seconds = 2;
 
 // Some 2,700 four-minute songs' shapes.
 constexpr qint64 Song_Shape_Cache_Bytes = 128LL * 1024 * 1024;
@@ -349,10 +353,30 @@ void FrmFirst::Timer1_Timer()
         SongDuration1 = Player.Duration();
         Rename_File();
     }
+    Tell_Of_A_Held_Load();
     Label4->setText(QString::number(Player.ReadyState()));
     Label5->setText(QString::number(Player.OpenState()));
     Label7->setText(QString::number(Player.PlayState()));
     Show_Number(Label11, Number_Text(Player.Duration()));
+}
+
+// A share that stops answering holds the load, never the window: the strip
+// says what the program waits for.
+void FrmFirst::Tell_Of_A_Held_Load()
+{
+    if (Player.OpenState() != MediaPlayer::Opening) {
+        loadWaited_.invalidate();
+        return;
+    }
+    if (!loadWaited_.isValid() || waitedFile_ != Player.FileName()) {
+        waitedFile_ = Player.FileName();
+        loadWaited_.start();
+    }
+    const qint64 seconds = loadWaited_.elapsed() / 1000;
+    if (seconds >= Held_Load_Seconds)
+        PlayerStrip->Tell(QStringLiteral("Waiting for the share: %1 has not answered for %2 s")
+                              .arg(QFileInfo(waitedFile_).fileName())
+                              .arg(seconds));
 }
 
 void FrmFirst::Read_Clocks()

@@ -7,6 +7,7 @@
 #include "tag_editor/folder_list.h"
 #include "tag_editor/marked_name.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,8 +129,11 @@ private:
     void Show_Marks_On_Waveform();
     void Read_Clocks();
     void Keep_Clocks_Going();
+    void Tell_Of_A_Held_Load();
 
     std::unique_ptr<SongDecoder> shapeDecoder_;
     std::unique_ptr<SummaryCache> shapeCache_;
     std::optional<WhileServerWaits> clocksWhileServerWaits_;
+    QElapsedTimer loadWaited_;
+    QString waitedFile_;
 };

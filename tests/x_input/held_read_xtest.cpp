@@ -1,0 +1,93 @@
+// A song whose reads never answer, as on a share that stopped: the window goes
+// on answering real input at once, says what it waits for, loads another song,
+// and lets go of the held one when it closes.
+#include "player/gst_media_player.h"
+#include "player/player_widget.h"
+#include "tag_editor/frm_first.h"
+
+#include "support/audio_fixtures.h"
+#include "support/held_reads.h"
+#include "support/test_folder.h"
+#include "support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Each bound is three times what a busy machine takes: xdotool's own start
+// (0.2 s), then the window's answer (the program's aim: 100 ms).
+constexpr int Answer_Bound_Ms = 1000;
+constexpr int Load_Bound_Ms = 5000;  // a fresh pipeline, then the song's preroll
+constexpr int Close_Bound_Ms = 2000;
+
+bool Double_Click(FileList& list, const QString& name)
+{
+    const int row = int(list.names().indexOf(name));
+    return row >= 0 && Pointer_To(list.viewport(), list.visualRect(list.model()->index(row, 0)).center())
+           && Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+}
+
+struct ReleaseOnExit {
+    ~ReleaseOnExit() { Release_Reads(); }
+};
+
+TEST(HeldReadUnderX, TheWindowAnswersLoadsAnotherSongAndClosesWhileASongsReadIsHeld)
+{
+    TestFolder folder;
+    const QString wav = folder.write("Other.wav", Make_Wav(2.0));
+    ASSERT_TRUE(Encode_Mp3(wav, folder.file("Held.mp3")));
+    auto player = std::make_unique<GstMediaPlayer>();
+    auto window = std::make_unique<FrmFirst>(*player);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(Focus_Window(window.get()));
+    window->Dir1->setPath(folder.path());
+    const QLabel* notice = window->PlayerStrip->findChild<QLabel*>("Notice");
+    ASSERT_NE(notice, nullptr);
+
+    const ReleaseOnExit release;
+    Hold_Reads_Of("Held.mp3");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Double_Click(*window->File1, "Held.mp3")) << "xdotool is needed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->TxtSongTitle->toPlainText() == "Held"; }, Load_Bound_Ms));
+    EXPECT_LT(clock.elapsed(), Answer_Bound_Ms + 500) << "the double-click waited for the read";
+    EXPECT_EQ(player->OpenState(), MediaPlayer::Opening);
+
+    // Typing into the title box while the read waits.
+    ASSERT_TRUE(Click(window->TxtSongTitle->viewport(), {5, 5}));
+    ASSERT_TRUE(Keys({"End", "x"}));
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->TxtSongTitle->toPlainText() == "Heldx"; }, Answer_Bound_Ms))
+        << "the window did not answer the keys within " << Answer_Bound_Ms << " ms";
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return notice->toolTip().startsWith("Waiting for the share: Held.mp3 has not answered for "); },
+        Load_Bound_Ms))
+        << notice->toolTip().toStdString();
+
+    // Another song loads and becomes ready; the held one is let go.
+    clock.start();
+    ASSERT_TRUE(Double_Click(*window->File1, "Other.wav"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->ReadyState() == MediaPlayer::Complete; }, Load_Bound_Ms))
+        << "Other.wav was not loaded while Held.mp3's read waited";
+    EXPECT_EQ(player->FileName().toStdString(), folder.file("Other.wav").toStdString());
+    EXPECT_NEAR(player->Duration(), 2.0, 0.05);
+
+    // Held again, then the window closes and the player goes: neither waits for the read.
+    ASSERT_TRUE(Double_Click(*window->File1, "Held.mp3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->FileName() == folder.file("Held.mp3"); }, Load_Bound_Ms));
+    clock.start();
+    window->close();
+    window.reset();
+    player.reset();
+    EXPECT_LT(clock.elapsed(), Close_Bound_Ms) << "closing waited for the held read";
+}
+
+}  // namespace
