@@ -1,17 +1,24 @@
 // A song whose reads never answer, as on a share that stopped: the window goes
 // on answering real input at once, says what it waits for, loads another song,
 // and lets go of the held one when it closes.
+#include "catalogue/catalogue_file.h"
+#include "catalogue/frm_music_db.h"
+#include "forms/message_box.h"
 #include "player/gst_media_player.h"
 #include "player/player_widget.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/audio_fixtures.h"
+#include "support/catalogue_fixture.h"
+#include "support/fake_player.h"
 #include "support/held_reads.h"
+#include "support/tagged_songs.h"
 #include "support/test_folder.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -31,6 +38,14 @@ bool Double_Click(FileList& list, const QString& name)
     const int row = int(list.names().indexOf(name));
     return row >= 0 && Pointer_To(list.viewport(), list.visualRect(list.model()->index(row, 0)).center())
            && Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+}
+
+frmMusicDB* Shown_Catalogue()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<frmMusicDB*>(window); found && found->isVisible())
+            return found;
+    return nullptr;
 }
 
 struct ReleaseOnExit {
@@ -88,6 +103,56 @@ TEST(HeldReadUnderX, TheWindowAnswersLoadsAnotherSongAndClosesWhileASongsReadIsH
     window.reset();
     player.reset();
     EXPECT_LT(clock.elapsed(), Close_Bound_Ms) << "closing waited for the held read";
+}
+
+// Transfer Info shows the record at once; the tags, once the share answers,
+// fill the boxes the operator has not touched.
+TEST(HeldReadUnderX, TransferInfoAnswersAtOnceAndTheTagsFollowWhenTheyCome)
+{
+    TestFolder songs;
+    TestFolder program;
+    Make_Catalogue(program.file("musiclist.mdb"));
+    Set_Catalogue_Folder(program.path());
+    QStringList messages;
+    Set_Message_Answerer([&](const MessageShown& shown) {
+        messages << shown.text;
+        return MessageAnswer::Ok;
+    });
+    ASSERT_TRUE(Make_Tagged_Song(songs.file("Held.mp3"), TagKind::Id3v2Utf16, "Late Artist", "1999"));
+    FakePlayer player;
+    FrmFirst editor(player);
+    editor.Timer1->stop();
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(Focus_Window(&editor));
+    editor.Dir1->setPath(songs.path());
+    editor.File1->select("Held.mp3");
+    editor.File1_dBLClick();
+
+    const ReleaseOnExit release;
+    Hold_Reads_Of("Held.mp3");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Click(editor.CmdXferData, editor.CmdXferData->rect().center()));
+    frmMusicDB* catalogue = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            catalogue = Shown_Catalogue();
+            return catalogue && catalogue->TxtPathFileName->toPlainText() == songs.file("Held.mp3");
+        },
+        Load_Bound_Ms));
+    EXPECT_LT(clock.elapsed(), Answer_Bound_Ms + 500) << "Transfer Info waited for the read";
+    EXPECT_EQ(catalogue->txtFields[0]->text().toStdString(), "Held");
+    EXPECT_EQ(catalogue->txtFields[1]->text().toStdString(), "");
+
+    Release_Reads();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catalogue->txtFields[1]->text() == "Late Artist"; }, Load_Bound_Ms));
+    EXPECT_EQ(catalogue->CboYear->currentText().toStdString(), "1999");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    catalogue->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Set_Catalogue_Folder({});
+    Set_Message_Answerer({});
 }
 
 }  // namespace
