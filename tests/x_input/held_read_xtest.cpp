@@ -6,6 +6,7 @@
 #include "forms/message_box.h"
 #include "player/gst_media_player.h"
 #include "player/player_widget.h"
+#include "tag_editor/folder_add_window.h"
 #include "tag_editor/frm_first.h"
 
 #include "support/audio_fixtures.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -151,6 +154,42 @@ TEST(HeldReadUnderX, TransferInfoAnswersAtOnceAndTheTagsFollowWhenTheyCome)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     catalogue->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Set_Catalogue_Folder({});
+    Set_Message_Answerer({});
+}
+
+// The folder add reads its files away from the window: Cancel, clicked while
+// a share holds a song, ends the add at once.
+TEST(HeldReadUnderX, TheFolderAddHearsCancelWhileASongsReadIsHeld)
+{
+    TestFolder songs;
+    TestFolder program;
+    Make_Catalogue(program.file("musiclist.mdb"));
+    Set_Catalogue_Folder(program.path());
+    QStringList messages;
+    Set_Message_Answerer([&](const MessageShown& shown) {
+        messages << shown.text;
+        return MessageAnswer::Ok;
+    });
+    songs.write("Held.wav", Make_Wav(1.0));
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const ReleaseOnExit release;
+    Hold_Reads_Of("Held.wav");
+    const QPointer<FolderAddWindow> add = FolderAddWindow::Run(&parent, songs.path(), false);
+    ASSERT_FALSE(add.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(add.data()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add && add->count->text().contains("of 1 files"); }, Load_Bound_Ms))
+        << "the files were never listed";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Click(add->cancel, add->cancel->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, Answer_Bound_Ms)) << "Cancel was not heard";
+    EXPECT_LT(clock.elapsed(), Answer_Bound_Ms + 500);
+    EXPECT_TRUE(messages.value(0).startsWith("Cancelled.")) << messages.join('\n').toStdString();
     Set_Catalogue_Folder({});
     Set_Message_Answerer({});
 }
