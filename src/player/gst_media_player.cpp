@@ -107,6 +107,8 @@ GstMediaPlayer::~GstMediaPlayer()
     if (!playbin_)
         return;
     Close_File();
+    if (!playbin_)
+        return;
     Unwire(playbin_);
     g_signal_handlers_disconnect_by_data(playbin_, this);
     gst_object_unref(playbin_);
@@ -374,9 +376,15 @@ void GstMediaPlayer::Close_File()
     if (done.wait_for(Close_Wait) == std::future_status::ready) {
         Wire(playbin_);
     } else {
+        // A second try at the same file (as MPEG audio) needs its name.
+        gchar* uri = nullptr;
+        g_object_get(playbin_, "uri", &uri, nullptr);
         g_signal_handlers_disconnect_by_data(playbin_, this);
         gst_object_unref(playbin_);
         playbin_ = Make_Playbin();
+        if (playbin_)
+            g_object_set(playbin_, "uri", uri, nullptr);
+        g_free(uri);
     }
     const std::lock_guard lock(messagesLock_);
     for (GstMessage* message : messages_)

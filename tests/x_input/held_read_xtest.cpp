@@ -89,6 +89,7 @@ TEST(HeldReadUnderX, TheWindowAnswersLoadsAnotherSongAndClosesWhileASongsReadIsH
         [&] { return notice->toolTip().startsWith("Waiting for the share: Held.mp3 has not answered for "); },
         Load_Bound_Ms))
         << notice->toolTip().toStdString();
+    EXPECT_EQ(notice->text().toStdString(), notice->toolTip().toStdString()) << "the strip shows it whole";
 
     // Another song loads and becomes ready; the held one is let go.
     clock.start();
