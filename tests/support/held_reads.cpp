@@ -73,3 +73,24 @@ extern "C" size_t fread(void* buffer, size_t size, size_t count, FILE* stream)
     Wait_While_Held(fileno(stream));
     return real(buffer, size, count, stream);
 }
+
+// A folder's names come through readdir (or readdir64, where the program reads
+// with 64-bit offsets); declared here, as <dirent.h> may name one for the other.
+extern "C" {
+struct __dirstream;
+int dirfd(__dirstream* dir);
+
+void* readdir(__dirstream* dir)
+{
+    static const auto real = reinterpret_cast<void* (*)(__dirstream*)>(dlsym(RTLD_NEXT, "readdir"));
+    Wait_While_Held(dirfd(dir));
+    return real(dir);
+}
+
+void* readdir64(__dirstream* dir)
+{
+    static const auto real = reinterpret_cast<void* (*)(__dirstream*)>(dlsym(RTLD_NEXT, "readdir64"));
+    Wait_While_Held(dirfd(dir));
+    return real(dir);
+}
+}

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -193,6 +194,62 @@ TEST(HeldReadUnderX, TheFolderAddHearsCancelWhileASongsReadIsHeld)
     EXPECT_TRUE(messages.value(0).startsWith("Cancelled.")) << messages.join('\n').toStdString();
     Set_Catalogue_Folder({});
     Set_Message_Answerer({});
+}
+
+// A folder whose names a share holds: the window answers, the lists stay on
+// the folder they show, and another folder opens; the held one, answering
+// late, takes nothing over.
+TEST(HeldReadUnderX, TheFolderListsAnswerWhileAFoldersNamesAreHeld)
+{
+    TestFolder root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("Quick") && QDir(root.path()).mkpath("Slow"));
+    root.write("Quick/Song.wav", Make_Wav(0.5));
+    root.write("Slow/Late.wav", Make_Wav(0.5));
+    root.write("Top.wav", Make_Wav(0.5));
+    FakePlayer player;
+    FrmFirst window(player);
+    window.Timer1->stop();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(Focus_Window(&window));
+    window.Dir1->setPath(root.path());
+    ASSERT_EQ(window.File1->names(), QStringList{"Top.wav"});
+    const auto Open_Folder = [&](const QString& name) {
+        for (int row = 0; row < window.Dir1->count(); ++row) {
+            QListWidgetItem* item = window.Dir1->item(row);
+            if (item->data(Qt::UserRole).toString() != root.file(name))
+                continue;
+            window.Dir1->scrollToItem(item);
+            return Pointer_To(window.Dir1->viewport(), window.Dir1->visualItemRect(item).center())
+                   && Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+        }
+        return false;
+    };
+
+    const ReleaseOnExit release;
+    Hold_Reads_Of("Slow");
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(Open_Folder("Slow"));
+    // The double-click landed on the folder, whose names are now waited for.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.Dir1->currentItem()->data(Qt::UserRole).toString() == root.file("Slow"); },
+        Load_Bound_Ms));
+    ASSERT_TRUE(Click(window.TxtSongTitle->viewport(), {5, 5}));
+    ASSERT_TRUE(Keys({"x"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.TxtSongTitle->toPlainText() == "x"; }, Load_Bound_Ms));
+    EXPECT_LT(clock.elapsed(), 3 * Answer_Bound_Ms) << "the folder's names were waited for";
+    EXPECT_EQ(window.Dir1->path().toStdString(), root.path().toStdString());
+    EXPECT_EQ(window.File1->names(), QStringList{"Top.wav"});
+
+    ASSERT_TRUE(Open_Folder("Quick"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.File1->names() == QStringList{"Song.wav"}; }, Load_Bound_Ms));
+    EXPECT_EQ(window.Dir1->path().toStdString(), root.file("Quick").toStdString());
+
+    Release_Reads();
+    QTest::qWait(500);
+    EXPECT_EQ(window.Dir1->path().toStdString(), root.file("Quick").toStdString());
+    EXPECT_EQ(window.File1->names(), QStringList{"Song.wav"});
 }
 
 }  // namespace
