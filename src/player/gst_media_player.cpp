@@ -20,6 +20,10 @@ constexpr int Play_Soft_Volume = 0x10;
 
 constexpr int Playing_Tick_Ms = 100;
 
+// A file is looked at and its tag read in milliseconds; the window answers
+// within 100 ms.
+constexpr auto Look_Wait = std::chrono::milliseconds(80);
+
 // Closing a file takes a few milliseconds; far longer, its read is held.
 constexpr auto Close_Wait = std::chrono::milliseconds(50);
 
@@ -103,7 +107,6 @@ void GstMediaPlayer::Unwire(GstElement* playbin)
 
 GstMediaPlayer::~GstMediaPlayer()
 {
-    Let_Go_Of_Tag_Read();
     if (!playbin_)
         return;
     Close_File();
@@ -128,67 +131,45 @@ void GstMediaPlayer::Open(const QString& fileName)
     Set_Play_State(Stopped);
     Set_Stage(Stage::Loading);
 
-    const QFileInfo file(fileName);
+    // The file is looked at and its tag read on a thread of their own: a share
+    // that stops answering holds that thread, and the load goes on once it
+    // answers, unless another file was opened meanwhile.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<FileLook> look = fileLook_.Start([path] { return Look_At(path); }, Look_Wait,
+                                                         [this](const FileLook& late) { Load_Looked_At(late); });
+    if (look)
+        Load_Looked_At(*look);
+}
+
+GstMediaPlayer::FileLook GstMediaPlayer::Look_At(const QString& path)
+{
+    const QFileInfo file(path);
     if (!file.exists())
-        return Refuse(tr("no such file"));
+        return {tr("no such file"), path, 0};
     if (file.isDir())
-        return Refuse(tr("is a folder"));
+        return {tr("is a folder"), path, 0};
     if (!file.isReadable())
-        return Refuse(tr("cannot be read"));
+        return {tr("cannot be read"), path, 0};
+    return {{}, path, Tag_Duration(path)};
+}
+
+void GstMediaPlayer::Load_Looked_At(const FileLook& look)
+{
+    if (!look.refusal.isEmpty())
+        return Refuse(look.refusal);
     if (!playbin_)
         return Refuse(tr("GStreamer's playbin is not installed"));
-
-    Read_Tag_Duration(file.absoluteFilePath());
-    gchar* uri = gst_filename_to_uri(QFile::encodeName(file.absoluteFilePath()).constData(), nullptr);
+    tagDuration_ = look.tagSeconds;
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(look.path).constData(), nullptr);
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
     Load();
     emit Changed();
 }
 
-// On a thread of its own: a share that stops answering holds that thread, not
-// the window's. The file is ready once both this and the pipeline are.
-void GstMediaPlayer::Read_Tag_Duration(const QString& path)
-{
-    Let_Go_Of_Tag_Read();
-    tagRead_ = std::make_shared<TagRead>();
-    tagRead_->owner = this;
-    std::thread([read = tagRead_, path] {
-        const double seconds = Tag_Duration(path);
-        const std::lock_guard lock(read->lock);
-        if (read->owner)
-            QMetaObject::invokeMethod(
-                read->owner,
-                [self = read->owner, read, seconds] {
-                    if (self->tagRead_ != read)
-                        return;
-                    self->tagDuration_ = seconds;
-                    self->tagRead_.reset();
-                    self->Ready_When_Both_Are();
-                },
-                Qt::QueuedConnection);
-    }).detach();
-}
-
-void GstMediaPlayer::Let_Go_Of_Tag_Read()
-{
-    if (!tagRead_)
-        return;
-    const std::lock_guard lock(tagRead_->lock);
-    tagRead_->owner = nullptr;
-    tagRead_.reset();
-}
-
-void GstMediaPlayer::Ready_When_Both_Are()
-{
-    if (stage_ == Stage::Loading && prerolled_ && !tagRead_)
-        Set_Stage(Stage::Ready);
-}
-
 void GstMediaPlayer::Load()
 {
     const int load = ++loads_;
-    prerolled_ = false;
     if (gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE)
         return;
     Drain_Bus();  // its error says why, or starts another try
@@ -409,9 +390,8 @@ void GstMediaPlayer::Handle(GstMessage* message)
         if (stage_ == Stage::Loading) {
             gint audioStreams = 0;
             g_object_get(playbin_, "n-audio", &audioStreams, nullptr);
-            prerolled_ = audioStreams > 0;
-            if (prerolled_)
-                Ready_When_Both_Are();
+            if (audioStreams > 0)
+                Set_Stage(Stage::Ready);
             else
                 Refuse(tr("not a sound file this player can play"));
         }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/away_work.h"
 #include "player/media_player.h"
 
 #include <QTimer>
 
 #include <atomic>
 #include <deque>
-#include <memory>
 #include <mutex>
 
 typedef struct _GstElement GstElement;
@@ -42,9 +42,14 @@ private:
     GstElement* Make_Playbin();
     void Wire(GstElement* playbin);
     void Unwire(GstElement* playbin);
-    void Read_Tag_Duration(const QString& path);
-    void Let_Go_Of_Tag_Read();
-    void Ready_When_Both_Are();
+    // What opening a file found: why it can't be played, or its tag's length.
+    struct FileLook {
+        QString refusal;
+        QString path;
+        double tagSeconds = 0;
+    };
+    static FileLook Look_At(const QString& path);
+    void Load_Looked_At(const FileLook& look);
     void Load();
     bool Try_As_Mpeg_Audio(const GError* error);
     static QString Reason(const GError* error);
@@ -76,14 +81,7 @@ private:
     int playState_ = Stopped;
     bool atEnd_ = false;
     double tagDuration_ = 0;
-    // The tag's length being read, shared with its thread, which may outlive
-    // the player; none once it is read.
-    struct TagRead {
-        std::mutex lock;
-        GstMediaPlayer* owner = nullptr;  // none once let go
-    };
-    std::shared_ptr<TagRead> tagRead_;
-    bool prerolled_ = false;
     mutable qint64 lastPosition_ = 0;   // ns, for when the pipeline cannot say
     mutable qint64 knownDuration_ = 0;  // ns, the backend's once it has one
+    AwayWork<FileLook> fileLook_{this};
 };
