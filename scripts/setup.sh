@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   libpq-dev postgresql
-  libtag1-dev libebur128-dev
+  libtag1-dev libebur128-dev zlib1g-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-liberation
   locales

@@ -1,11 +1,16 @@
 #include "player/gst_media_player.h"
 
+#include "player/tag_bounds.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <gst/gst.h>
 #include <taglib/fileref.h>
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -15,13 +20,26 @@ constexpr int Play_Soft_Volume = 0x10;
 
 constexpr int Playing_Tick_Ms = 100;
 
+// A file is looked at and its tag read in milliseconds; the window answers
+// within 100 ms.
+constexpr auto Look_Wait = std::chrono::milliseconds(80);
+
+// Closing a file takes a few milliseconds; far longer, its read is held.
+constexpr auto Close_Wait = std::chrono::milliseconds(50);
+
 // The length as the file's own headers give it; 0 when they give none.
 double Tag_Duration(const QString& path)
 {
-    const TagLib::FileRef file(QFile::encodeName(path).constData());
-    if (file.isNull() || !file.audioProperties())
+    if (!Tags_Within_Bounds(path))
         return 0;
-    return file.audioProperties()->lengthInMilliseconds() / 1000.0;
+    try {
+        const TagLib::FileRef file(QFile::encodeName(path).constData());
+        if (file.isNull() || !file.audioProperties())
+            return 0;
+        return file.audioProperties()->lengthInMilliseconds() / 1000.0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 }  // namespace
@@ -30,14 +48,40 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
     : MediaPlayer(parent)
 {
     gst_init(nullptr, nullptr);
-    playbin_ = gst_element_factory_make("playbin", nullptr);
-    if (!playbin_)
-        return;
-    gst_object_ref_sink(playbin_);
-    g_object_set(playbin_, "flags", Play_Audio | Play_Soft_Volume, nullptr);
+    playbin_ = Make_Playbin();
+    playingTicks_.setInterval(Playing_Tick_Ms);
+    connect(&playingTicks_, &QTimer::timeout, this, &MediaPlayer::Changed);
+}
 
-    // Messages come on GStreamer's threads; they are read on ours.
-    GstBus* bus = gst_element_get_bus(playbin_);
+GstElement* GstMediaPlayer::Make_Playbin()
+{
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return nullptr;
+    gst_object_ref_sink(playbin);
+    g_object_set(playbin, "flags", Play_Audio | Play_Soft_Volume, nullptr);
+    Wire(playbin);
+    // A file of a single MPEG frame is too short for its type to be found:
+    // on a second try its name tells the type.
+    g_signal_connect(playbin, "element-setup",
+                     G_CALLBACK(+[](GstElement*, GstElement* element, gpointer data) {
+                         auto* self = static_cast<GstMediaPlayer*>(data);
+                         GstElementFactory* factory = gst_element_get_factory(element);
+                         if (!self->forceMpegAudio_ || !factory
+                             || g_strcmp0(GST_OBJECT_NAME(factory), "typefind") != 0)
+                             return;
+                         GstCaps* mpeg = gst_caps_from_string("audio/mpeg, mpegversion=(int)1");
+                         g_object_set(element, "force-caps", mpeg, nullptr);
+                         gst_caps_unref(mpeg);
+                     }),
+                     this);
+    return playbin;
+}
+
+// Messages come on GStreamer's threads; they are read on ours.
+void GstMediaPlayer::Wire(GstElement* playbin)
+{
+    GstBus* bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(
         bus,
         [](GstBus*, GstMessage* message, gpointer data) {
@@ -52,24 +96,13 @@ GstMediaPlayer::GstMediaPlayer(QObject* parent)
         },
         this, nullptr);
     gst_object_unref(bus);
+}
 
-    // A file of a single MPEG frame is too short for its type to be found:
-    // on a second try its name tells the type.
-    g_signal_connect(playbin_, "element-setup",
-                     G_CALLBACK(+[](GstElement*, GstElement* element, gpointer data) {
-                         auto* self = static_cast<GstMediaPlayer*>(data);
-                         GstElementFactory* factory = gst_element_get_factory(element);
-                         if (!self->forceMpegAudio_ || !factory
-                             || g_strcmp0(GST_OBJECT_NAME(factory), "typefind") != 0)
-                             return;
-                         GstCaps* mpeg = gst_caps_from_string("audio/mpeg, mpegversion=(int)1");
-                         g_object_set(element, "force-caps", mpeg, nullptr);
-                         gst_caps_unref(mpeg);
-                     }),
-                     this);
-
-    playingTicks_.setInterval(Playing_Tick_Ms);
-    connect(&playingTicks_, &QTimer::timeout, this, &MediaPlayer::Changed);
+void GstMediaPlayer::Unwire(GstElement* playbin)
+{
+    GstBus* bus = gst_element_get_bus(playbin);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
 }
 
 GstMediaPlayer::~GstMediaPlayer()
@@ -77,9 +110,10 @@ GstMediaPlayer::~GstMediaPlayer()
     if (!playbin_)
         return;
     Close_File();
-    GstBus* bus = gst_element_get_bus(playbin_);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    gst_object_unref(bus);
+    if (!playbin_)
+        return;
+    Unwire(playbin_);
+    g_signal_handlers_disconnect_by_data(playbin_, this);
     gst_object_unref(playbin_);
 }
 
@@ -97,18 +131,36 @@ void GstMediaPlayer::Open(const QString& fileName)
     Set_Play_State(Stopped);
     Set_Stage(Stage::Loading);
 
-    const QFileInfo file(fileName);
+    // The file is looked at and its tag read on a thread of their own: a share
+    // that stops answering holds that thread, and the load goes on once it
+    // answers, unless another file was opened meanwhile.
+    const QString path = QFileInfo(fileName).absoluteFilePath();
+    const std::optional<FileLook> look = fileLook_.Start([path] { return Look_At(path); }, Look_Wait,
+                                                         [this](const FileLook& late) { Load_Looked_At(late); });
+    if (look)
+        Load_Looked_At(*look);
+}
+
+GstMediaPlayer::FileLook GstMediaPlayer::Look_At(const QString& path)
+{
+    const QFileInfo file(path);
     if (!file.exists())
-        return Refuse(tr("no such file"));
+        return {tr("no such file"), path, 0};
     if (file.isDir())
-        return Refuse(tr("is a folder"));
+        return {tr("is a folder"), path, 0};
     if (!file.isReadable())
-        return Refuse(tr("cannot be read"));
+        return {tr("cannot be read"), path, 0};
+    return {{}, path, Tag_Duration(path)};
+}
+
+void GstMediaPlayer::Load_Looked_At(const FileLook& look)
+{
+    if (!look.refusal.isEmpty())
+        return Refuse(look.refusal);
     if (!playbin_)
         return Refuse(tr("GStreamer's playbin is not installed"));
-
-    tagDuration_ = Tag_Duration(file.absoluteFilePath());
-    gchar* uri = gst_filename_to_uri(QFile::encodeName(file.absoluteFilePath()).constData(), nullptr);
+    tagDuration_ = look.tagSeconds;
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(look.path).constData(), nullptr);
     g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
     Load();
@@ -166,10 +218,14 @@ QString GstMediaPlayer::FileName() const
     return fileName_;
 }
 
+// While a file loads, its pipeline is not asked: a streaming thread held in a
+// read could hold the answer.
 double GstMediaPlayer::CurrentPosition() const
 {
     if (stage_ == Stage::None)
         return 0;
+    if (stage_ == Stage::Loading)
+        return lastPosition_ / double(GST_SECOND);
     gint64 position = 0;
     if (gst_element_query_position(playbin_, GST_FORMAT_TIME, &position) && position >= 0)
         lastPosition_ = position;
@@ -180,6 +236,8 @@ double GstMediaPlayer::Duration() const
 {
     if (stage_ == Stage::None)
         return 0;
+    if (stage_ == Stage::Loading)
+        return tagDuration_;
     // Some formats (MPEG layer II) get a length from the backend only once they have played.
     if (knownDuration_ <= 0) {
         gint64 duration = 0;
@@ -282,11 +340,33 @@ GstMessage* GstMediaPlayer::Take_Message()
     return message;
 }
 
-// Going to NULL closes the file before it returns; its messages not yet
-// handled go with it.
+// Going to NULL closes the file; its messages not yet handled go with it. A
+// streaming thread held in a read by a share that stopped answering holds that
+// change as long as the share: after a short wait the playbin is left to end
+// on its own, and a fresh one takes its place.
 void GstMediaPlayer::Close_File()
 {
-    gst_element_set_state(playbin_, GST_STATE_NULL);
+    Unwire(playbin_);
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([playbin = GST_ELEMENT(gst_object_ref(playbin_)), closed] {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        gst_object_unref(playbin);
+        closed->set_value();
+    }).detach();
+    if (done.wait_for(Close_Wait) == std::future_status::ready) {
+        Wire(playbin_);
+    } else {
+        // A second try at the same file (as MPEG audio) needs its name.
+        gchar* uri = nullptr;
+        g_object_get(playbin_, "uri", &uri, nullptr);
+        g_signal_handlers_disconnect_by_data(playbin_, this);
+        gst_object_unref(playbin_);
+        playbin_ = Make_Playbin();
+        if (playbin_)
+            g_object_set(playbin_, "uri", uri, nullptr);
+        g_free(uri);
+    }
     const std::lock_guard lock(messagesLock_);
     for (GstMessage* message : messages_)
         gst_message_unref(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/away_work.h"
 #include "player/media_player.h"
 
 #include <QTimer>
@@ -38,6 +39,17 @@ public:
 private:
     enum class Stage { None, Loading, Ready };
 
+    GstElement* Make_Playbin();
+    void Wire(GstElement* playbin);
+    void Unwire(GstElement* playbin);
+    // What opening a file found: why it can't be played, or its tag's length.
+    struct FileLook {
+        QString refusal;
+        QString path;
+        double tagSeconds = 0;
+    };
+    static FileLook Look_At(const QString& path);
+    void Load_Looked_At(const FileLook& look);
     void Load();
     bool Try_As_Mpeg_Audio(const GError* error);
     static QString Reason(const GError* error);
@@ -71,4 +83,5 @@ private:
     double tagDuration_ = 0;
     mutable qint64 lastPosition_ = 0;   // ns, for when the pipeline cannot say
     mutable qint64 knownDuration_ = 0;  // ns, the backend's once it has one
+    AwayWork<FileLook> fileLook_{this};
 };

@@ -10,11 +10,18 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 
 namespace {
+
+// Stopping a decoding takes a few milliseconds; far longer, its read is held.
+constexpr auto Stop_Wait = std::chrono::milliseconds(50);
 
 // Why a pipeline stopped.
 struct Failure {
@@ -207,6 +214,15 @@ private:
 
 }  // namespace
 
+struct GstSongDecoder::Job {
+    quint64 number = 0;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;      // guarded by lock
+    bool finished = false;  // guarded by lock
+    GstSongDecoder* owner = nullptr;  // guarded by lock; none once stopped
+};
+
 GstSongDecoder::GstSongDecoder(QObject* parent)
     : SongDecoder(parent)
 {
@@ -222,67 +238,81 @@ GstSongDecoder::~GstSongDecoder()
 void GstSongDecoder::Start(const QString& fileName)
 {
     Stop_Worker();
-    const quint64 job = ++job_;
-    stop_ = false;
-    worker_ = std::thread([this, fileName, job] { Decode(fileName, job); });
+    job_ = std::make_shared<Job>();
+    job_->number = ++jobNumber_;
+    job_->owner = this;
+    std::thread([job = job_, fileName] {
+        Decode(job, fileName);
+        const std::lock_guard lock(job->lock);
+        job->finished = true;
+        job->wake.notify_all();
+    }).detach();
 }
 
 void GstSongDecoder::Cancel()
 {
     Stop_Worker();
-    ++job_;
+    ++jobNumber_;
 }
 
+// A stopped worker ends within milliseconds, unless a read holds it.
 void GstSongDecoder::Stop_Worker()
 {
-    {
-        const std::lock_guard lock(wakeLock_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    if (!job_)
+        return;
+    std::unique_lock lock(job_->lock);
+    job_->stop = true;
+    job_->owner = nullptr;
+    job_->wake.notify_all();
+    job_->wake.wait_for(lock, Stop_Wait, [&] { return job_->finished; });
+    lock.unlock();
+    job_.reset();
 }
 
-void GstSongDecoder::Wake_Worker()
+bool GstSongDecoder::Wait_For(Job& job, const std::atomic<bool>& ended)
 {
-    {
-        const std::lock_guard lock(wakeLock_);
-    }
-    wake_.notify_all();
+    std::unique_lock lock(job.lock);
+    job.wake.wait(lock, [&] { return job.stop || ended; });
+    return !job.stop;
 }
 
-bool GstSongDecoder::Wait_For(const std::atomic<bool>& ended)
+void GstSongDecoder::Wake_Worker(Job& job)
 {
-    std::unique_lock lock(wakeLock_);
-    wake_.wait(lock, [&] { return stop_ || ended; });
-    return !stop_;
+    const std::lock_guard lock(job.lock);
+    job.wake.notify_all();
 }
 
-bool GstSongDecoder::Stopping()
+bool GstSongDecoder::Stopping(Job& job)
 {
-    const std::lock_guard lock(wakeLock_);
-    return stop_;
+    const std::lock_guard lock(job.lock);
+    return job.stop;
 }
 
-void GstSongDecoder::Decode(const QString& fileName, quint64 job)
+void GstSongDecoder::Decode(const std::shared_ptr<Job>& job, const QString& fileName)
 {
+    const auto failed = [&](const QString& reason) {
+        Post(*job, [reason](GstSongDecoder& decoder) { emit decoder.Failed(reason); });
+    };
     const QFileInfo file(fileName);
     if (!file.exists())
-        return Post_Failed(job, tr("The file is gone"));
+        return failed(tr("The file is gone"));
     if (file.isDir())
-        return Post_Failed(job, tr("Not a sound file"));
+        return failed(tr("Not a sound file"));
     if (file.size() == 0)
-        return Post_Failed(job, tr("The file is empty"));
+        return failed(tr("The file is empty"));
 
     const auto summarise = [&](Pipeline::Start start) -> std::optional<Failure> {
         Pipeline pipeline(
             file.absoluteFilePath(), start,
-            [&](SongSummary steps, double expectedSeconds) { Post_Grown(job, std::move(steps), expectedSeconds); },
-            [this] { Wake_Worker(); });
+            [&](SongSummary steps, double expectedSeconds) {
+                Post(*job, [steps = std::move(steps), expectedSeconds](GstSongDecoder& decoder) {
+                    emit decoder.Grown(steps, expectedSeconds);
+                });
+            },
+            [job] { Wake_Worker(*job); });
         if (!pipeline.Play())
             return pipeline.Error().value_or(Failure{tr("Could not decode the file")});
-        if (!Wait_For(pipeline.Ended()))
+        if (!Wait_For(*job, pipeline.Ended()))
             return std::nullopt;
         return pipeline.Finish();
     };
@@ -291,43 +321,26 @@ void GstSongDecoder::Decode(const QString& fileName, quint64 job)
     std::optional<Failure> failure = summarise(Pipeline::Start::Find_Type);
     if (failure && failure->unknownType && mpegAudio.contains(file.suffix().toLower()))
         failure = summarise(Pipeline::Start::Mpeg_Audio);
-    if (Stopping())
+    if (Stopping(*job))
         return;
     if (failure)
-        Post_Failed(job, failure->reason);
+        failed(failure->reason);
     else
-        Post_Finished(job);
+        Post(*job, [](GstSongDecoder& decoder) { emit decoder.Finished(); });
 }
 
-void GstSongDecoder::Post_Grown(quint64 job, SongSummary steps, double expectedSeconds)
+// Queued to the decoder's thread while it still wants this job's signals; a
+// decoder destroyed before it runs drops it.
+void GstSongDecoder::Post(Job& job, std::function<void(GstSongDecoder&)> signal)
 {
+    const std::lock_guard lock(job.lock);
+    if (!job.owner)
+        return;
     QMetaObject::invokeMethod(
-        this,
-        [this, job, steps = std::move(steps), expectedSeconds] {
-            if (job == job_)
-                emit Grown(steps, expectedSeconds);
-        },
-        Qt::QueuedConnection);
-}
-
-void GstSongDecoder::Post_Finished(quint64 job)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, job] {
-            if (job == job_)
-                emit Finished();
-        },
-        Qt::QueuedConnection);
-}
-
-void GstSongDecoder::Post_Failed(quint64 job, const QString& reason)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, job, reason] {
-            if (job == job_)
-                emit Failed(reason);
+        job.owner,
+        [decoder = job.owner, number = job.number, signal = std::move(signal)] {
+            if (number == decoder->jobNumber_)
+                signal(*decoder);
         },
         Qt::QueuedConnection);
 }

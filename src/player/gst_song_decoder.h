@@ -3,9 +3,8 @@
 #include "player/song_decoder.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <functional>
+#include <memory>
 
 // Decodes with a GStreamer pipeline of its own; the summary is made on the
 // pipeline's own thread as the sound is decoded, and a worker thread waits for
@@ -20,24 +19,22 @@ public:
     void Cancel() override;
 
 private:
+    struct Job;
     void Stop_Worker();
-    // The worker's part.
-    void Decode(const QString& fileName, quint64 job);
+    // The worker's part: it touches the decoder only through its job.
+    static void Decode(const std::shared_ptr<Job>& job, const QString& fileName);
     // The worker sleeps until its pipeline has ended or it is told to stop;
     // false when told to stop.
-    bool Wait_For(const std::atomic<bool>& ended);
+    static bool Wait_For(Job& job, const std::atomic<bool>& ended);
     // Called on any thread once a pipeline has ended.
-    void Wake_Worker();
-    bool Stopping();
-    void Post_Grown(quint64 job, SongSummary steps, double expectedSeconds);
-    void Post_Finished(quint64 job);
-    void Post_Failed(quint64 job, const QString& reason);
+    static void Wake_Worker(Job& job);
+    static bool Stopping(Job& job);
+    static void Post(Job& job, std::function<void(GstSongDecoder&)> signal);
 
-    std::thread worker_;
-    std::mutex wakeLock_;
-    std::condition_variable wake_;
-    bool stop_ = false;  // guarded by wakeLock_
+    // The running job's, shared with its worker: a worker held in a read by a
+    // share that stopped answering is left to end on its own.
+    std::shared_ptr<Job> job_;
     // Signals of any other job than this one are dropped: they were posted
     // before their job was stopped. Only the owning thread touches it.
-    quint64 job_ = 0;
+    quint64 jobNumber_ = 0;
 };

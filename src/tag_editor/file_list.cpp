@@ -10,6 +10,9 @@ namespace {
 // A copy into the folder changes it thousands of times: read it at most this often.
 constexpr int File_List_Refresh_Ms = 200;
 
+// A folder is read in milliseconds; the window answers within 100 ms.
+constexpr auto File_List_Wait = std::chrono::milliseconds(80);
+
 }  // namespace
 
 FileList::FileList(QWidget* parent) : QListView(parent)
@@ -32,25 +35,56 @@ FileList::FileList(QWidget* parent) : QListView(parent)
 
 bool FileList::setPath(const QString& folder)
 {
-    QStringList names;
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!List_Sound_Files(clean, names))
+    wanted_ = clean;
+    const auto read = [clean] {
+        FolderNames names;
+        names.read = List_Sound_Files(clean, names.names);
+        return names;
+    };
+    const std::optional<FolderNames> names = listing_.Start(read, File_List_Wait, [this, clean](const FolderNames& late) {
+        if (late.read && wanted_ == clean)
+            Show_Folder(clean, late.names);
+    });
+    if (!names)
+        return true;
+    if (!names->read)
         return false;
-    if (clean != path_) {
+    Show_Folder(clean, names->names);
+    return true;
+}
+
+void FileList::Show_Folder(const QString& folder, const QStringList& names)
+{
+    if (folder != path_) {
         if (!path_.isEmpty())
             watcher_.removePath(path_);
-        watcher_.addPath(clean);
+        watcher_.addPath(folder);
         pendingRefresh_.stop();
     }
-    path_ = clean;
+    path_ = folder;
     model_.setStringList(names);
-    return true;
 }
 
 void FileList::Refresh()
 {
-    QStringList names;
-    if (!List_Sound_Files(path_, names) || names == model_.stringList())
+    const QString folder = path_;
+    const auto read = [folder] {
+        FolderNames names;
+        names.read = List_Sound_Files(folder, names.names);
+        return names;
+    };
+    const std::optional<FolderNames> names = refreshing_.Start(read, File_List_Wait, [this, folder](const FolderNames& late) {
+        if (late.read && folder == path_)
+            Show_Refreshed(late.names);
+    });
+    if (names && names->read)
+        Show_Refreshed(names->names);
+}
+
+void FileList::Show_Refreshed(const QStringList& names)
+{
+    if (names == model_.stringList())
         return;
     const QString selected = fileName();
     const int scrolled = verticalScrollBar()->value();

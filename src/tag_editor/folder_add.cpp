@@ -5,6 +5,7 @@
 #include "store/db_engine.h"
 #include "store/recordset.h"
 #include "catalogue/song_record.h"
+#include "player/tag_bounds.h"
 #include "common/numeric_text.h"
 #include "tag_editor/marked_name.h"
 #include "tag_editor/sound_files.h"
@@ -21,6 +22,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -52,18 +55,24 @@ SongFile Read_Song_File(const QString& file, int currentYear)
         return {0, QStringLiteral("it is not there any more"), {}};
     if (!info.isReadable())
         return {0, QStringLiteral("it may not be read (no permission)"), {}};
-    // TagLib would open the file for writing too, where it may.
-    TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
-    const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
-    if (!stream.isOpen() || ref.isNull())
-        return {0, QStringLiteral("it is not a sound file that can be read"), {}};
-    const TagLib::AudioProperties* properties = ref.audioProperties();
-    // TagLib takes any file named like a sound file; one without sound has no rate.
-    if (!properties || properties->sampleRate() <= 0)
-        return {0, QStringLiteral("it is not a sound file"), {}};
-    if (properties->lengthInMilliseconds() <= 0)
-        return {0, QStringLiteral("its header gives no length"), {}};
-    return {properties->lengthInMilliseconds() / 1000.0, {}, Song_Tags(*ref.file(), currentYear)};
+    if (!Tags_Within_Bounds(file))
+        return {0, Tags_Too_Large_Reason(), {}};
+    try {
+        // TagLib would open the file for writing too, where it may.
+        TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
+        const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
+        if (!stream.isOpen() || ref.isNull())
+            return {0, QStringLiteral("it is not a sound file that can be read"), {}};
+        const TagLib::AudioProperties* properties = ref.audioProperties();
+        // TagLib takes any file named like a sound file; one without sound has no rate.
+        if (!properties || properties->sampleRate() <= 0)
+            return {0, QStringLiteral("it is not a sound file"), {}};
+        if (properties->lengthInMilliseconds() <= 0)
+            return {0, QStringLiteral("its header gives no length"), {}};
+        return {properties->lengthInMilliseconds() / 1000.0, {}, Song_Tags(*ref.file(), currentYear)};
+    } catch (const std::bad_alloc&) {
+        return {0, Tags_Too_Large_Reason(), {}};
+    }
 }
 
 QString Marks_Misfit(const MarkedName& name, double seconds)
@@ -159,7 +168,40 @@ bool Refused_For_Its_Record(const DbError& error)
 
 }  // namespace
 
+// One batch's files, read on a thread of their own: a file that a share
+// holds holds only that thread, which the add may leave to end on its own.
+struct FolderAdd::BatchRead {
+    struct Read {
+        bool known = false;  // a record names it: not read
+        SongFile song;
+        bool folderGone = false;
+    };
+
+    std::mutex lock;
+    std::condition_variable done;
+    bool stop = false;      // guarded by lock
+    bool finished = false;  // guarded by lock
+    QList<Read> reads;      // guarded by lock, in the files' order
+
+    bool Finished()
+    {
+        const std::lock_guard guard(lock);
+        return finished;
+    }
+};
+
 bool FolderAdd::Next_Batch()
+{
+    if (!Begin_Batch())
+        return false;
+    {
+        std::unique_lock lock(batch_->lock);
+        batch_->done.wait(lock, [&] { return batch_->finished; });
+    }
+    return End_Batch();
+}
+
+bool FolderAdd::Begin_Batch()
 {
     if (!stopped_.isEmpty())
         return false;
@@ -171,23 +213,64 @@ bool FolderAdd::Next_Batch()
         Take_Listing();
     if (next_ >= files_.size())
         return false;
-    QList<Song> songs;
     const int end = std::min<int>(next_ + Batch_Size, int(files_.size()));
+    QStringList files = files_.mid(next_, end - next_);
+    QList<bool> known;
+    for (const QString& file : files)
+        known.append(known_.contains(file));
+    batch_ = std::make_shared<BatchRead>();
+    std::thread([batch = batch_, files = std::move(files), known = std::move(known), folder = folder_,
+                 year = currentYear_] {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            BatchRead::Read read;
+            read.known = known[i];
+            if (!read.known) {
+                read.song = Read_Song_File(files[i], year);
+                read.folderGone = !read.song.failure.isEmpty() && !QFileInfo(folder).isDir();
+            }
+            const std::lock_guard lock(batch->lock);
+            if (batch->stop)
+                break;
+            batch->reads.append(std::move(read));
+            if (batch->reads.back().folderGone)
+                break;
+        }
+        const std::lock_guard lock(batch->lock);
+        batch->finished = true;
+        batch->done.notify_all();
+    }).detach();
+    return true;
+}
+
+bool FolderAdd::Batch_Read() const
+{
+    return batch_ && batch_->Finished();
+}
+
+bool FolderAdd::End_Batch()
+{
+    QList<BatchRead::Read> reads;
+    {
+        const std::lock_guard lock(batch_->lock);
+        reads = std::move(batch_->reads);
+    }
+    batch_.reset();
+    QList<Song> songs;
     int i = next_;
-    for (; i < end; ++i) {
-        const QString& file = files_[i];
-        if (known_.contains(file)) {
+    for (const BatchRead::Read& read : reads) {
+        const QString& file = files_[i++];
+        if (read.known || known_.contains(file)) {
             ++already_;
             continue;
         }
-        const SongFile read = Read_Song_File(file, currentYear_);
-        if (!read.failure.isEmpty()) {
-            if (!QFileInfo(folder_).isDir()) {
+        if (!read.song.failure.isEmpty()) {
+            if (read.folderGone) {
                 stopped_ = QStringLiteral("The folder %1 is not there any more. "
                                           "What was added before stays in the catalogue.").arg(folder_);
+                --i;
                 break;
             }
-            skipped_.append({file, read.failure});
+            skipped_.append({file, read.song.failure});
             continue;
         }
         const std::optional<QString> title = Catalogue_Title(file);
@@ -197,11 +280,11 @@ bool FolderAdd::Next_Batch()
         }
         MarkedName name;
         Parse_Marked_Name(file, name);
-        if (const QString misfit = Marks_Misfit(name, read.seconds); !misfit.isEmpty()) {
+        if (const QString misfit = Marks_Misfit(name, read.song.seconds); !misfit.isEmpty()) {
             skipped_.append({file, misfit});
             continue;
         }
-        songs.append({file, read.seconds, name, read.tags});
+        songs.append({file, read.song.seconds, name, read.song.tags});
     }
     QList<Song> stored;
     const qsizetype skippedBefore = skipped_.size();
@@ -299,6 +382,10 @@ QList<FolderAdd::Song> FolderAdd::Store_Each(const QList<Song>& songs)
 void FolderAdd::Cancel()
 {
     cancelled_ = true;
+    if (batch_) {
+        const std::lock_guard lock(batch_->lock);
+        batch_->stop = true;
+    }
     if (walkControl_)
         walkControl_->stop = true;
 }

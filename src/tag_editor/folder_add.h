@@ -48,7 +48,15 @@ public:
     // Returns false once every file is dealt with or the add stopped
     // (Stopped() says why).
     bool Next_Batch();
-    // Stops the listing, or before the next batch.
+    // The same in steps, so that a window waits for no file: starts reading
+    // the next batch's files on a thread of its own (false when there is
+    // none, as Next_Batch); Batch_Read() says when they are read, never
+    // waiting; End_Batch() stores them and returns as Next_Batch.
+    bool Begin_Batch();
+    bool Batch_Read() const;
+    bool End_Batch();
+    // Stops the listing, or the batch being read (its files are left out, a
+    // file a share holds is not waited for), or before the next batch.
     void Cancel();
 
     int Total() const { return int(files_.size()); }
@@ -74,6 +82,7 @@ private:
         MarkedName name;
         SongTags tags;
     };
+    struct BatchRead;
 
     void Take_Listing();
     void Load_Known_Paths();
@@ -88,6 +97,7 @@ private:
     std::unique_ptr<Recordset> records_;
     std::shared_ptr<FolderWalkControl> walkControl_;
     std::future<FolderWalk> walk_;
+    std::shared_ptr<BatchRead> batch_;
     bool listed_ = false;
     QStringList files_;
     QList<FolderWalk::LinkOut> linksOut_;

@@ -13,6 +13,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// A batch of local files is read in a few milliseconds.
+constexpr int Batch_Poll_Ms = 5;
+
+}  // namespace
+
 FolderAddWindow* FolderAddWindow::Run(QWidget* parent, const QString& folder, bool withSubfolders)
 {
     if (const QString problems = Untold_Settings_Problems(); !problems.isEmpty())
@@ -50,6 +57,9 @@ FolderAddWindow::FolderAddWindow(QWidget* parent, std::unique_ptr<FolderAdd> add
     listing_->setInterval(50);
     connect(listing_, &QTimer::timeout, this, &FolderAddWindow::Wait_For_Listing);
     listing_->start();
+    reading_ = new QTimer(this);
+    reading_->setInterval(Batch_Poll_Ms);
+    connect(reading_, &QTimer::timeout, this, &FolderAddWindow::Wait_For_Batch);
 }
 
 FolderAddWindow::~FolderAddWindow() = default;
@@ -59,9 +69,10 @@ void FolderAddWindow::reject()
     add_->Cancel();
     cancel->setEnabled(false);
     count->setText(tr("Cancelling…"));
-    // A listing held up by a share is not waited for.
-    if (listing_->isActive()) {
+    // Neither a listing nor a batch's reads held up by a share are waited for.
+    if (listing_->isActive() || reading_->isActive()) {
         listing_->stop();
+        reading_->stop();
         QTimer::singleShot(0, this, &FolderAddWindow::Step);
     }
 }
@@ -84,14 +95,29 @@ void FolderAddWindow::Show_Count()
     bar_->setValue(add_->Done());
 }
 
-// One batch per turn of the event loop, so Cancel is heard between batches.
+// One batch at a time, its files read away from the window, so Cancel is
+// heard while they are read.
 void FolderAddWindow::Step()
 {
-    if (add_->Next_Batch()) {
-        Show_Count();
-        QTimer::singleShot(0, this, &FolderAddWindow::Step);
+    if (add_->Begin_Batch())
+        reading_->start();
+    else
+        Finish();
+}
+
+void FolderAddWindow::Wait_For_Batch()
+{
+    if (!add_->Batch_Read())
         return;
-    }
+    reading_->stop();
+    if (!add_->End_Batch())
+        return Finish();
+    Show_Count();
+    QTimer::singleShot(0, this, &FolderAddWindow::Step);
+}
+
+void FolderAddWindow::Finish()
+{
     hide();
     Show_Message(parentWidget(), add_->Summary());
     deleteLater();

@@ -11,7 +11,8 @@ class QTimer;
 
 // The progress of adding a folder's songs to the catalogue: a count and
 // Cancel. It is up while the files are listed, then runs the add batch by
-// batch from the event loop, then closes and shows one summary.
+// batch from the event loop (each batch's files read on a thread of their
+// own), then closes and shows one summary.
 class FolderAddWindow : public QDialog {
     Q_OBJECT
 public:
@@ -30,9 +31,12 @@ private:
     FolderAddWindow(QWidget* parent, std::unique_ptr<FolderAdd> add);
     void Wait_For_Listing();
     void Step();
+    void Wait_For_Batch();
+    void Finish();
     void Show_Count();
 
     std::unique_ptr<FolderAdd> add_;
     QProgressBar* bar_ = nullptr;
     QTimer* listing_ = nullptr;
+    QTimer* reading_ = nullptr;
 };

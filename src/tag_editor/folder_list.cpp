@@ -14,6 +14,9 @@ namespace {
 // A copy of many folders changes the folder again and again: read it at most this often.
 constexpr int Refresh_Pace_Ms = 200;
 
+// A folder is read in milliseconds; the window answers within 100 ms.
+constexpr auto Folder_List_Wait = std::chrono::milliseconds(80);
+
 }  // namespace
 
 FolderList::FolderList(QWidget* parent)
@@ -52,9 +55,24 @@ QString Folder_Of(const QListWidgetItem* item)
 // folder stays picked, wherever the folders that came or went fall.
 void FolderList::Refresh()
 {
-    QStringList subfolders;
+    const QString folder = path_;
+    const auto read = [folder] {
+        FolderNames names;
+        names.read = List_Subfolders(folder, names.names);
+        return names;
+    };
+    const std::optional<FolderNames> names = refreshing_.Start(read, Folder_List_Wait, [this, folder](const FolderNames& late) {
+        if (late.read && folder == path_)
+            Show_Refreshed(late.names);
+    });
+    if (names && names->read)
+        Show_Refreshed(names->names);
+}
+
+void FolderList::Show_Refreshed(const QStringList& subfolders)
+{
     // Files come and go far more often than folders: only a change of folders is shown.
-    if (!List_Subfolders(path_, subfolders) || subfolders == subfolders_)
+    if (subfolders == subfolders_)
         return;
     const QString picked = Folder_Of(currentItem());
     const QListWidgetItem* topItem = itemAt(viewport()->rect().topLeft());
@@ -85,10 +103,26 @@ QListWidgetItem* FolderList::Item_Of(const QString& folder) const
 bool FolderList::setPath(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    QStringList subfolders;
-    if (!QDir(clean).isReadable() || !List_Subfolders(clean, subfolders))
+    wanted_ = clean;
+    const auto read = [clean] {
+        FolderNames names;
+        names.read = QDir(clean).isReadable() && List_Subfolders(clean, names.names);
+        return names;
+    };
+    const std::optional<FolderNames> names = listing_.Start(read, Folder_List_Wait, [this, clean](const FolderNames& late) {
+        if (late.read && wanted_ == clean)
+            Show_Folder(clean, late.names);
+    });
+    if (!names)
+        return true;
+    if (!names->read)
         return false;
+    Show_Folder(clean, names->names);
+    return true;
+}
 
+void FolderList::Show_Folder(const QString& clean, const QStringList& subfolders)
+{
     const bool changed = clean != path_;
     if (changed) {
         if (!path_.isEmpty())
@@ -100,7 +134,6 @@ bool FolderList::setPath(const QString& folder)
     Show(subfolders);
     if (changed)
         emit pathChanged();
-    return true;
 }
 
 void FolderList::Show(const QStringList& subfolders)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/away_work.h"
+#include "tag_editor/sound_files.h"
+
 #include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QTimer>
@@ -17,7 +20,9 @@ class FolderList : public QListWidget {
 public:
     explicit FolderList(QWidget* parent = nullptr);
     QString path() const { return path_; }
-    // Returns false, changing nothing, when the folder cannot be read.
+    // Returns false, changing nothing, when the folder cannot be read. A
+    // folder that does not answer at once (a share) is shown when it does,
+    // unless another was asked for meanwhile: true then.
     bool setPath(const QString& folder);
 
     QMenu* catalogueMenu;
@@ -33,6 +38,8 @@ protected:
 
 private:
     void Refresh();
+    void Show_Folder(const QString& folder, const QStringList& subfolders);
+    void Show_Refreshed(const QStringList& subfolders);
     void Show(const QStringList& subfolders);
     QListWidgetItem* Item_Of(const QString& folder) const;
 
@@ -41,4 +48,7 @@ private:
     QFileSystemWatcher watcher_;
     QTimer pendingRefresh_;
     QString menuFolder_;  // the folder the menu was opened on
+    QString wanted_;      // the folder last asked for
+    AwayWork<FolderNames> listing_{this};
+    AwayWork<FolderNames> refreshing_{this};
 };

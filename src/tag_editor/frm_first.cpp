@@ -27,6 +27,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -34,6 +36,12 @@
 namespace {
 
 constexpr auto Placeholder = "exp.wav";
+
+// A song's tags are read in milliseconds; the window answers within 100 ms.
+constexpr auto Tag_Read_Wait = std::chrono::milliseconds(80);
+
+// A load takes milliseconds; one this long waits on a share.
+constexpr qint64 Held_Load_Seconds = 2;
 
 // Some 2,700 four-minute songs' shapes.
 constexpr qint64 Song_Shape_Cache_Bytes = 128LL * 1024 * 1024;
@@ -349,10 +357,30 @@ void FrmFirst::Timer1_Timer()
         SongDuration1 = Player.Duration();
         Rename_File();
     }
+    Tell_Of_A_Held_Load();
     Label4->setText(QString::number(Player.ReadyState()));
     Label5->setText(QString::number(Player.OpenState()));
     Label7->setText(QString::number(Player.PlayState()));
     Show_Number(Label11, Number_Text(Player.Duration()));
+}
+
+// A share that stops answering holds the load, never the window: the strip
+// says what the program waits for.
+void FrmFirst::Tell_Of_A_Held_Load()
+{
+    if (Player.OpenState() != MediaPlayer::Opening) {
+        loadWaited_.invalidate();
+        return;
+    }
+    if (!loadWaited_.isValid() || waitedFile_ != Player.FileName()) {
+        waitedFile_ = Player.FileName();
+        loadWaited_.start();
+    }
+    const qint64 seconds = loadWaited_.elapsed() / 1000;
+    if (seconds >= Held_Load_Seconds)
+        PlayerStrip->Tell(QStringLiteral("Waiting for the share: %1 has not answered for %2 s")
+                              .arg(QFileInfo(waitedFile_).fileName())
+                              .arg(seconds));
 }
 
 void FrmFirst::Read_Clocks()
@@ -521,6 +549,14 @@ void FrmFirst::CmdView_Click()
     frmMusicDB::Show_Window()->repaint();
 }
 
+void FrmFirst::Fill_From_Tags(frmMusicDB& catalogue, const SongTags& tags)
+{
+    if (!tags.artist.isEmpty())
+        catalogue.txtFields[1]->setText(tags.artist);
+    if (!tags.year.isEmpty())
+        catalogue.CboYear->setEditText(tags.year);
+}
+
 void FrmFirst::CmdXferData_Click()
 {
     frmMusicDB* catalogue = frmMusicDB::Show_Window();
@@ -546,11 +582,21 @@ void FrmFirst::CmdXferData_Click()
     catalogue->TxtPathFileName->setPlainText(values.pathFileName);
     if (values.title)
         catalogue->txtFields[0]->setText(*values.title);
-    const SongTags tags = Read_Song_Tags(songFile, Year_Of(Today()));
-    if (!tags.artist.isEmpty())
-        catalogue->txtFields[1]->setText(tags.artist);
-    if (!tags.year.isEmpty())
-        catalogue->CboYear->setEditText(tags.year);
+    // A share that stops answering holds the tags' read, never the window:
+    // tags that come late go only into the record still being transferred,
+    // into boxes the operator has not touched since.
+    const QString artistLeft = catalogue->txtFields[1]->text();
+    const QString yearLeft = catalogue->CboYear->currentText();
+    const std::optional<SongTags> tags = tagRead_.Start(
+        [songFile, year = Year_Of(Today())] { return Read_Song_Tags(songFile, year); }, Tag_Read_Wait,
+        [catalogue = QPointer<frmMusicDB>(catalogue), songFile, artistLeft, yearLeft](const SongTags& late) {
+            if (catalogue && catalogue->datPrimaryRS->Recordset().AddNewPending()
+                && catalogue->TxtPathFileName->toPlainText() == songFile
+                && catalogue->txtFields[1]->text() == artistLeft && catalogue->CboYear->currentText() == yearLeft)
+                Fill_From_Tags(*catalogue, late);
+        });
+    if (tags)
+        Fill_From_Tags(*catalogue, *tags);
     const QString songEnd = Song_End_Text(SongShape->Ending().kind);
     if (!songEnd.isEmpty())
         catalogue->CboSongEnd->setCurrentText(songEnd);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "common/away_work.h"
 #include "player/media_player.h"
 #include "store/server_wait.h"
 #include "tag_editor/drive_list.h"
 #include "tag_editor/file_list.h"
 #include "tag_editor/folder_list.h"
 #include "tag_editor/marked_name.h"
+#include "tag_editor/song_tags.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <optional>
 
 class PlayerWidget;
+class frmMusicDB;
 class SongDecoder;
 class SongShapeLoader;
 class SummaryCache;
@@ -128,8 +132,13 @@ private:
     void Show_Marks_On_Waveform();
     void Read_Clocks();
     void Keep_Clocks_Going();
+    void Tell_Of_A_Held_Load();
+    static void Fill_From_Tags(frmMusicDB& catalogue, const SongTags& tags);
 
     std::unique_ptr<SongDecoder> shapeDecoder_;
     std::unique_ptr<SummaryCache> shapeCache_;
     std::optional<WhileServerWaits> clocksWhileServerWaits_;
+    AwayWork<SongTags> tagRead_{this};
+    QElapsedTimer loadWaited_;
+    QString waitedFile_;
 };

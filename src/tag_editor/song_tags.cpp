@@ -1,6 +1,7 @@
 #include "tag_editor/song_tags.h"
 
 #include "catalogue/pick_lists.h"
+#include "player/tag_bounds.h"
 
 #include <QFile>
 #include <taglib/fileref.h>
@@ -61,11 +62,17 @@ SongTags Song_Tags(TagLib::File& file, int currentYear)
 
 SongTags Read_Song_Tags(const QString& file, int currentYear)
 {
-    TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
-    if (!stream.isOpen())
+    if (!Tags_Within_Bounds(file))
         return {};
-    TagLib::FileRef ref(&stream, false);
-    if (ref.isNull())
+    try {
+        TagLib::FileStream stream(QFile::encodeName(file).constData(), true);
+        if (!stream.isOpen())
+            return {};
+        TagLib::FileRef ref(&stream, false);
+        if (ref.isNull())
+            return {};
+        return Song_Tags(*ref.file(), currentYear);
+    } catch (const std::bad_alloc&) {
         return {};
-    return Song_Tags(*ref.file(), currentYear);
+    }
 }

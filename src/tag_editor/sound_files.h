@@ -26,3 +26,9 @@ struct FolderEntries {
     QList<Name> subfolders;
 };
 bool List_Folder(const QString& folder, FolderEntries& entries);
+
+// A folder's names as read away from the window; `read` false when it can't be.
+struct FolderNames {
+    bool read = false;
+    QStringList names;
+};

@@ -1,8 +1,12 @@
 #include "tag_editor/folder_add.h"
 
+#include "player/tag_bounds.h"
+#include "support/audio_fixtures.h"
+#include "support/hostile_tags.h"
 #include "support/tagged_songs.h"
 #include "support/test_catalogue.h"
 #include "support/test_folder.h"
+#include "support/test_scale.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -79,6 +83,26 @@ TEST_P(FolderAddTags, RecordsTakeTheArtistAndYearFromTheSongsTags)
         << add.Summary().toStdString();
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
         EXPECT_EQ(File_Hash(it.key()), it.value()) << it.key().toStdString();
+}
+
+// A tag that would take the add minutes and gigabytes, or end the program, is
+// left unread: the summary names its file, and the songs beside it are added.
+TEST_P(FolderAddTags, ASongWhoseTagsAreTooLargeIsNamedAndTheRestAdded)
+{
+    const QString sound = music + "/Aria.mp3";
+    ASSERT_TRUE(Make_Tagged_Song(sound, TagKind::Id3v2Utf16, "Old Hand", "1990"));
+    const QString bomb = music + '/' + Hostile_Name(HostileTag::InflatingFrame);
+    ASSERT_TRUE(Make_Hostile_Song(bomb, HostileTag::InflatingFrame, Test_Scale(), Read_All(sound)));
+    const QByteArray bombHash = File_Hash(bomb);
+
+    FolderAdd add(music, false, catalogue.Name(), 2003);
+    add.Start();
+    while (add.Next_Batch()) {
+    }
+    EXPECT_EQ(catalogue.Query_Sql("SELECT Title || '|' || Artist FROM Main").join(u'\n').toStdString(), "Aria|Old Hand");
+    EXPECT_TRUE(add.Summary().endsWith(u'\n' + Hostile_Name(HostileTag::InflatingFrame) + ": " + Tags_Too_Large_Reason()))
+        << add.Summary().toStdString();
+    EXPECT_EQ(File_Hash(bomb), bombHash);
 }
 
 INSTANTIATE_TEST_SUITE_P(, FolderAddTags, Both_Engines, Engine_Name);
