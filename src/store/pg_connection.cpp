@@ -360,27 +360,24 @@ PGresult* PgConnection::Next_Result()
 
 void PgConnection::Put_Copy_Data(const QByteArray& data)
 {
-    ServerWait wait(answerLimitMs_);
-    for (;;) {
-        const int put = PQputCopyData(handle_, data.constData(), int(data.size()));
-        if (put < 0)
-            Unreachable(Reason(PQerrorMessage(handle_)));
-        if (put == 1)
-            return;
-        if (wait.For_Socket(PQsocket(handle_), true) == SocketWait::TimedOut)
-            Give_Up(answerLimitMs_);
-        PQconsumeInput(handle_);
-    }
+    Put_Copy([&] { return PQputCopyData(handle_, data.constData(), int(data.size())); });
 }
 
 void PgConnection::Put_Copy_End()
 {
+    Put_Copy([&] { return PQputCopyEnd(handle_, nullptr); });
+}
+
+// `put` answers 0 while libpq's buffer is full: the socket is waited on until
+// it takes more.
+void PgConnection::Put_Copy(const std::function<int()>& put)
+{
     ServerWait wait(answerLimitMs_);
     for (;;) {
-        const int put = PQputCopyEnd(handle_, nullptr);
-        if (put < 0)
+        const int taken = put();
+        if (taken < 0)
             Unreachable(Reason(PQerrorMessage(handle_)));
-        if (put == 1)
+        if (taken == 1)
             return;
         if (wait.For_Socket(PQsocket(handle_), true) == SocketWait::TimedOut)
             Give_Up(answerLimitMs_);

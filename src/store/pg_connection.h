@@ -97,6 +97,7 @@ private:
     void Finish_Connecting(bool again);
     pg_result* Round_Trip(const std::function<int()>& send);
     void Await_Result(ServerWait& wait);
+    void Put_Copy(const std::function<int()>& put);
     [[noreturn]] void Give_Up(int limitMs);
     void Be_Connected();
     void Start_Session();

@@ -13,6 +13,13 @@ constexpr int File_List_Refresh_Ms = 200;
 // A folder is read in milliseconds; the window answers within 100 ms.
 constexpr auto File_List_Wait = std::chrono::milliseconds(80);
 
+FolderNames Sound_Files_Of(const QString& folder)
+{
+    FolderNames names;
+    names.read = List_Sound_Files(folder, names.names);
+    return names;
+}
+
 }  // namespace
 
 FileList::FileList(QWidget* parent) : QListView(parent)
@@ -37,15 +44,12 @@ bool FileList::setPath(const QString& folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     wanted_ = clean;
-    const auto read = [clean] {
-        FolderNames names;
-        names.read = List_Sound_Files(clean, names.names);
-        return names;
-    };
-    const std::optional<FolderNames> names = listing_.Start(read, File_List_Wait, [this, clean](const FolderNames& late) {
+    const auto shown_late = [this, clean](const FolderNames& late) {
         if (late.read && wanted_ == clean)
             Show_Folder(clean, late.names);
-    });
+    };
+    const std::optional<FolderNames> names =
+        listing_.Start([clean] { return Sound_Files_Of(clean); }, File_List_Wait, shown_late);
     if (!names)
         return true;
     if (!names->read)
@@ -69,15 +73,12 @@ void FileList::Show_Folder(const QString& folder, const QStringList& names)
 void FileList::Refresh()
 {
     const QString folder = path_;
-    const auto read = [folder] {
-        FolderNames names;
-        names.read = List_Sound_Files(folder, names.names);
-        return names;
-    };
-    const std::optional<FolderNames> names = refreshing_.Start(read, File_List_Wait, [this, folder](const FolderNames& late) {
+    const auto shown_late = [this, folder](const FolderNames& late) {
         if (late.read && folder == path_)
             Show_Refreshed(late.names);
-    });
+    };
+    const std::optional<FolderNames> names =
+        refreshing_.Start([folder] { return Sound_Files_Of(folder); }, File_List_Wait, shown_late);
     if (names && names->read)
         Show_Refreshed(names->names);
 }
